@@ -1,0 +1,73 @@
+#include "logic/dates.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+namespace plodwise {
+
+QString two(int n) {
+    return QString::number(n).rightJustified(2, QLatin1Char('0'));
+}
+
+QString dateIso(QDate date) {
+    return QString::number(date.year()) + QLatin1Char('-') + two(date.month()) + QLatin1Char('-') +
+           two(date.day());
+}
+
+QString dateIso(const QDateTime& instant) {
+    return dateIso(instant.date());
+}
+
+std::optional<QDate> parseIsoDate(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^([0-9]{4})-([0-9]{2})-([0-9]{2})(?:[T ][0-9]{2}(?::[0-9]{2}(?::[0-9]{2}(?:[.,][0-9]+)?)?)?)"
+        R"((?:Z|[+-][0-9]{2}(?::?[0-9]{2})?)?)?\z)"));
+    const auto m = pattern.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+int daysBetween(const QString& a, const QString& b) {
+    const auto from = parseIsoDate(a);
+    const auto to = parseIsoDate(b);
+    if (!from || !to)
+        return 0;
+    return static_cast<int>(from->daysTo(*to));
+}
+
+int daysInMonth(int year, int month) {
+    return QDate(year, month, 1).daysInMonth();
+}
+
+QDateTime atLocal(const QDateTime& like, QDate date, QTime time) {
+    QDateTime result;
+    switch (like.timeSpec()) {
+    case Qt::UTC:
+        return QDateTime(date, time, Qt::UTC);
+    case Qt::OffsetFromUTC:
+        return QDateTime(date, time, Qt::OffsetFromUTC, like.offsetFromUtc());
+    case Qt::TimeZone:
+        result = QDateTime(date, time, like.timeZone());
+        break;
+    case Qt::LocalTime:
+        result = QDateTime(date, time, Qt::LocalTime);
+        break;
+    }
+    if (!result.isValid() && date.isValid() && time.isValid()) {
+        // Inside a spring-forward gap: take the reading an hour later, which the clocks
+        // jumped to (every zone in use shifts by at most an hour at a time).
+        const QDateTime before = atLocal(like, date, time.addSecs(-3600));
+        result = before.addSecs(3600);
+    }
+    return result;
+}
+
+QDateTime startOfLocalDay(const QDateTime& instant) {
+    return atLocal(instant, instant.date(), QTime(0, 0));
+}
+
+} // namespace plodwise

@@ -1,0 +1,97 @@
+#include "logic/reminder_logic.h"
+
+#include "logic/dates.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace plodwise {
+namespace {
+
+// Keeps a reminder ringing right now from being scheduled again for the same minute.
+constexpr qint64 kRescheduleMarginMs = 30'000;
+constexpr int kCandidateDays = 367;
+
+std::optional<QTime> parseHHMM(const QString& hhmm) {
+    static const QRegularExpression pattern(QStringLiteral(R"(^([0-9]{1,2}):([0-9]{2})\z)"));
+    const auto m = pattern.match(hhmm);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int hour = m.captured(1).toInt();
+    const int minute = m.captured(2).toInt();
+    if (hour > 23 || minute > 59)
+        return std::nullopt;
+    return QTime(hour, minute);
+}
+
+QString hhmmOf(const QDateTime& local) {
+    return two(local.time().hour()) + QLatin1Char(':') + two(local.time().minute());
+}
+
+bool qualifies(const QString& kind, std::optional<int> monthDay,
+               const std::optional<QList<int>>& weekdays, QDate day) {
+    if (kind == QLatin1String("daily"))
+        return true;
+    if (kind == QLatin1String("weekly"))
+        return weekdays && weekdays->contains(day.dayOfWeek() % 7);
+    if (kind == QLatin1String("monthly"))
+        return day.day() == std::min(monthDay.value_or(1), day.daysInMonth());
+    return false;
+}
+
+} // namespace
+
+std::optional<qint64> computeReminderAt(const QDateTime& day, const QString& hhmm) {
+    const auto time = parseHHMM(hhmm);
+    if (!time)
+        return std::nullopt;
+    return atLocal(day, day.date(), *time).toMSecsSinceEpoch();
+}
+
+std::optional<qint64> nextRepeatReminderAt(const QString& kind, std::optional<int> monthDay,
+                                           qint64 fromMs, const std::optional<QList<int>>& weekdays,
+                                           const Clock& clock) {
+    const QString hhmm = hhmmOf(clock.toLocal(fromMs));
+    const qint64 nowMs = clock.nowMs();
+    const QDateTime now = clock.toLocal(nowMs);
+    for (int i = 0; i < kCandidateDays; ++i) {
+        const QDate candidate = now.date().addDays(i);
+        if (!qualifies(kind, monthDay, weekdays, candidate))
+            continue;
+        const auto at = computeReminderAt(atLocal(now, candidate, QTime(0, 0)), hhmm);
+        if (at && *at > nowMs + kRescheduleMarginMs)
+            return at;
+    }
+    return std::nullopt;
+}
+
+QString defaultReminderHHMM(const Clock& clock) {
+    const qint64 nowMs = clock.nowMs();
+    const QDateTime now = clock.toLocal(nowMs);
+    const QDateTime later = clock.toLocal(nowMs + 5 * 60 * 1000);
+    if (later.date() != now.date())
+        return QStringLiteral("23:59");
+    return hhmmOf(later);
+}
+
+QString formatReminderHHMM(std::optional<qint64> ms, const Clock& clock) {
+    if (!ms)
+        return QString();
+    return hhmmOf(clock.toLocal(*ms));
+}
+
+ReminderMessage composeReminderMessage(const QList<ReminderItem>& items, const Clock& clock) {
+    if (items.isEmpty())
+        return {QStringLiteral("Reminder"), QString()};
+    if (items.size() == 1)
+        return {items.front().text, QString::fromUtf8("Reminder \u00B7 ") +
+                                        formatReminderHHMM(items.front().at, clock)};
+    QStringList texts;
+    texts.reserve(items.size());
+    for (const ReminderItem& item : items)
+        texts.append(item.text);
+    return {QString::number(items.size()) + QStringLiteral(" reminders due"),
+            texts.join(QStringLiteral(", "))};
+}
+
+} // namespace plodwise

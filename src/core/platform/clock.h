@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDateTime>
+#include <QTimeZone>
+
+namespace plodwise {
+
+// The source of "now" and of local wall-clock time. Day and reminder rules depend on the
+// machine's time zone, so everything that needs either takes a Clock and tests pass a
+// ManualClock in a fixed zone.
+class Clock {
+public:
+    virtual ~Clock() = default;
+
+    virtual qint64 nowMs() const = 0;
+    // The instant as a local date and time of this clock's zone.
+    virtual QDateTime toLocal(qint64 ms) const = 0;
+
+    QDateTime now() const { return toLocal(nowMs()); }
+
+    // The machine's clock in the machine's zone (honours TZ).
+    static const Clock& system();
+};
+
+class SystemClock final : public Clock {
+public:
+    qint64 nowMs() const override;
+    QDateTime toLocal(qint64 ms) const override;
+};
+
+// A clock that only moves when told to; its zone is fixed at construction.
+class ManualClock final : public Clock {
+public:
+    ManualClock(const QDateTime& start, const QTimeZone& zone);
+    // Starts at the given local wall-clock time of the zone.
+    ManualClock(QDate date, QTime time, const QTimeZone& zone);
+
+    qint64 nowMs() const override { return m_nowMs; }
+    QDateTime toLocal(qint64 ms) const override;
+
+    void setNow(const QDateTime& instant) { m_nowMs = instant.toMSecsSinceEpoch(); }
+    void setNowMs(qint64 ms) { m_nowMs = ms; }
+    void advanceMs(qint64 ms) { m_nowMs += ms; }
+    const QTimeZone& zone() const { return m_zone; }
+
+private:
+    qint64 m_nowMs;
+    QTimeZone m_zone;
+};
+
+} // namespace plodwise
