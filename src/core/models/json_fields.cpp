@@ -67,6 +67,15 @@ std::optional<qint64> optInteger(const QJsonObject& obj, const QString& key) {
     return truncated(*v, key);
 }
 
+std::optional<bool> optBool(const QJsonObject& obj, const QString& key) {
+    const auto v = present(obj, key);
+    if (!v)
+        return std::nullopt;
+    if (!v->isBool())
+        wrongType(key, "true or false");
+    return v->toBool();
+}
+
 std::optional<QJsonObject> optObject(const QJsonObject& obj, const QString& key) {
     const auto v = present(obj, key);
     if (!v)

@@ -15,6 +15,7 @@ std::optional<QString> optString(const QJsonObject& obj, const QString& key);
 std::optional<qint64> optNumber(const QJsonObject& obj, const QString& key);
 // A JSON number without a fraction.
 std::optional<qint64> optInteger(const QJsonObject& obj, const QString& key);
+std::optional<bool> optBool(const QJsonObject& obj, const QString& key);
 std::optional<QJsonObject> optObject(const QJsonObject& obj, const QString& key);
 // An array whose every element is a whole number.
 std::optional<QList<int>> optIntList(const QJsonObject& obj, const QString& key);

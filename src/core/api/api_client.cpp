@@ -1,0 +1,172 @@
+#include "api/api_client.h"
+
+#include "platform/os_info.h"
+
+#include <QCoro/QCoroSignal>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTimer>
+
+namespace plodwise {
+namespace {
+
+struct DeleteLater {
+    void operator()(QObject* o) const { o->deleteLater(); }
+};
+
+QJsonValue decodeBody(const QByteArray& bytes) {
+    if (bytes.trimmed().isEmpty())
+        return QJsonValue(QJsonValue::Null);
+    QJsonParseError error{};
+    // Wrapped in an array so that scalar answers ("7", "\"ok\"") decode too.
+    const QJsonDocument doc =
+        QJsonDocument::fromJson(QByteArray("[") + bytes + QByteArray("]"), &error);
+    if (error.error == QJsonParseError::NoError && doc.array().size() == 1)
+        return doc.array().first();
+    return QString::fromUtf8(bytes);
+}
+
+// Reply errors that come from the network layer rather than from an HTTP status.
+bool isTransportLevel(QNetworkReply::NetworkError e) {
+    return e > QNetworkReply::NoError && e < QNetworkReply::ContentAccessDenied;
+}
+
+TransportError mapReplyError(QNetworkReply* reply) {
+    using K = TransportError::Kind;
+    const QString message = reply->errorString();
+    switch (reply->error()) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return TransportError(K::connectionError, message, true);
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+        return TransportError(K::receiveTimeout, message, true);
+    case QNetworkReply::SslHandshakeFailedError:
+        return TransportError(K::badCertificate, message);
+    case QNetworkReply::OperationCanceledError:
+        return TransportError(K::cancelled, message);
+    default:
+        return TransportError(K::unknown, message);
+    }
+}
+
+} // namespace
+
+bool mayCarryToken(const QUrl& url) {
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QString host = url.host();
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+           QHostAddress(host).isLoopback();
+}
+
+ApiClient::ApiClient(LocalStore store, DeploymentSettings settings, Timeouts timeouts)
+    : m_store(std::move(store))
+    , m_settings(std::move(settings))
+    , m_timeouts(timeouts) {
+    m_http.setAutoDeleteReplies(false);
+}
+
+ApiClient::ApiClient(LocalStore store, DeploymentSettings settings)
+    : ApiClient(std::move(store), std::move(settings), Timeouts{}) {}
+
+QUrl ApiClient::urlFor(const QString& path) const {
+    QString base = m_settings.apiBaseUrl.toString(QUrl::FullyEncoded);
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return QUrl(base + path, QUrl::StrictMode);
+}
+
+QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path,
+                                         std::optional<QJsonObject> body) {
+    using K = TransportError::Kind;
+    const QUrl url = urlFor(path);
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+
+    // The header step: read token and device id now, so a request made right after a
+    // sign-in carries the new token.
+    const std::optional<QString> token = co_await m_store.getToken();
+    if (token && !token->isEmpty()) {
+        if (!mayCarryToken(url))
+            throw TransportError(K::unknown,
+                                 QStringLiteral("refusing to send the sign-in token unencrypted "
+                                                "to %1")
+                                     .arg(url.host()));
+        request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    }
+    request.setRawHeader("X-Device-Id", m_store.deviceId().toUtf8());
+    request.setRawHeader("X-Plodwise-Client", m_settings.clientKind.toUtf8());
+    request.setRawHeader("X-Plodwise-Desktop-Key", m_settings.desktopKey.toUtf8());
+    request.setRawHeader("X-Plodwise-OS", osName().toUtf8());
+    request.setRawHeader("X-Plodwise-OS-Version", osVersion().toUtf8());
+
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(
+        body ? m_http.sendCustomRequest(request, method,
+                                        QJsonDocument(*body).toJson(QJsonDocument::Compact))
+             : m_http.sendCustomRequest(request, method));
+
+    // Connect time-out until the request is on its way, then a receive time-out that every
+    // arriving byte restarts. Aborting is deferred to the event loop: abort() finishes the
+    // reply at once, which would resume this coroutine inside the timer's own signal.
+    std::optional<K> timedOut;
+    QTimer connectTimer;
+    QTimer receiveTimer;
+    connectTimer.setSingleShot(true);
+    receiveTimer.setSingleShot(true);
+    QPointer<QNetworkReply> guard(reply.get());
+    const auto expire = [&timedOut, guard](K kind) {
+        timedOut = kind;
+        QTimer::singleShot(0, guard.data(), [guard] {
+            if (guard)
+                guard->abort();
+        });
+    };
+    QObject::connect(&connectTimer, &QTimer::timeout, [&] { expire(K::connectTimeout); });
+    QObject::connect(&receiveTimer, &QTimer::timeout, [&] { expire(K::receiveTimeout); });
+    QObject::connect(reply.get(), &QNetworkReply::requestSent, &receiveTimer, [&] {
+        connectTimer.stop();
+        receiveTimer.start(m_timeouts.receive);
+    });
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &receiveTimer,
+                     [&] { receiveTimer.start(m_timeouts.receive); });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &receiveTimer,
+                     [&] { receiveTimer.start(m_timeouts.receive); });
+    connectTimer.start(m_timeouts.connect);
+
+    if (!reply->isFinished())
+        co_await qCoro(reply.get(), &QNetworkReply::finished);
+    connectTimer.stop();
+    receiveTimer.stop();
+
+    if (timedOut)
+        throw TransportError(*timedOut, *timedOut == K::connectTimeout
+                                            ? QStringLiteral("connecting took too long")
+                                            : QStringLiteral("the server took too long to answer"));
+    const QNetworkReply::NetworkError error = reply->error();
+    if (isTransportLevel(error))
+        throw mapReplyError(reply.get());
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        if (error != QNetworkReply::NoError)
+            throw mapReplyError(reply.get());
+        throw TransportError(K::badResponse, QStringLiteral("answer without a status"));
+    }
+    ApiResponse response{status.toInt(), decodeBody(reply->readAll())};
+    if (response.status >= 500)
+        throw TransportError(K::badResponse, QStringLiteral("server error %1").arg(response.status),
+                             false, response.status, response.body);
+    co_return response;
+}
+
+} // namespace plodwise

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace plodwise {
+
+// The values that differ between deployments. Read from plodwise.json beside the executable;
+// every value it does not give falls back to the local reference server.
+struct DeploymentSettings {
+    QUrl apiBaseUrl{QStringLiteral("http://127.0.0.1:8787/api")};
+    QUrl signInPageUrl{QStringLiteral("http://127.0.0.1:8787/connect.html")};
+    QUrl updateManifestUrl{QStringLiteral("http://127.0.0.1:8787/updates/manifest.json")};
+    QUrl webSite{QStringLiteral("http://127.0.0.1:8787/")};
+    QString clientKind = QStringLiteral("desktop");
+    // Identifies this desktop build to the server; 48 lower-case hexadecimal characters.
+    QString desktopKey = QStringLiteral("56f66e62c8da46ed5111d7fff81924bb6a38ecaad8cc2f36");
+    // Ed25519 public key (hex) that signs update downloads; empty: no update is trusted.
+    QString publisherKey;
+
+    // Reads the JSON file; a missing or unreadable file, or a member of the wrong type, keeps
+    // the default of that member.
+    static DeploymentSettings fromFile(const QString& path);
+    // plodwise.json in the folder of the running executable.
+    static DeploymentSettings load();
+};
+
+} // namespace plodwise

@@ -1,0 +1,130 @@
+#include "api/api_client.h"
+#include "platform/os_info.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace plodwise;
+using Kind = TransportError::Kind;
+
+class ApiErrorsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void isNetworkFailureDrawsTheLine_data() {
+        QTest::addColumn<std::exception_ptr>("error");
+        QTest::addColumn<bool>("network");
+        const auto t = [](Kind k, bool socket = false) {
+            return std::make_exception_ptr(TransportError(k, "x", socket));
+        };
+        QTest::newRow("connect time-out") << t(Kind::connectTimeout) << true;
+        QTest::newRow("send time-out") << t(Kind::sendTimeout) << true;
+        QTest::newRow("receive time-out") << t(Kind::receiveTimeout) << true;
+        QTest::newRow("connection error") << t(Kind::connectionError) << true;
+        QTest::newRow("unknown with socket cause") << t(Kind::unknown, true) << true;
+        QTest::newRow("unknown") << t(Kind::unknown) << false;
+        QTest::newRow("bad certificate") << t(Kind::badCertificate) << false;
+        QTest::newRow("bad response") << t(Kind::badResponse) << false;
+        QTest::newRow("cancelled") << t(Kind::cancelled) << false;
+        QTest::newRow("api network")
+            << std::make_exception_ptr(ApiException(std::nullopt, "x", std::nullopt, true)) << true;
+        QTest::newRow("api refused") << std::make_exception_ptr(ApiException(404, "x")) << false;
+        QTest::newRow("parse") << std::make_exception_ptr(ParseError("id", "x")) << false;
+        QTest::newRow("other") << std::make_exception_ptr(std::runtime_error("x")) << false;
+        QTest::newRow("nothing") << std::exception_ptr() << false;
+    }
+    void isNetworkFailureDrawsTheLine() {
+        QFETCH(std::exception_ptr, error);
+        QFETCH(bool, network);
+        QCOMPARE(isNetworkFailure(error), network);
+    }
+
+    void mayCarryToken_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("https") << "https://api.example.com/api" << true;
+        QTest::newRow("loopback v4") << "http://127.0.0.1:8787/api" << true;
+        QTest::newRow("loopback range") << "http://127.1.2.3/api" << true;
+        QTest::newRow("loopback v6") << "http://[::1]:8787/api" << true;
+        QTest::newRow("localhost") << "http://LocalHost/api" << true;
+        QTest::newRow("lan") << "http://192.168.1.5/api" << false;
+        QTest::newRow("lookalike") << "http://127.0.0.1.example.com/api" << false;
+    }
+    void mayCarryToken() {
+        QFETCH(QString, url);
+        QFETCH(bool, allowed);
+        QCOMPARE(plodwise::mayCarryToken(QUrl(url)), allowed);
+    }
+
+    void windowsVersionLabel_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("build 22000") << "Windows 10 Pro 10.0 (Build 22000)"
+                                     << "11";
+        QTest::newRow("build 22631") << "\"Windows 11 Home\" 10.0 (Build 22631)"
+                                     << "11";
+        QTest::newRow("build 21999") << "Windows 10 Pro 10.0 (Build 21999)"
+                                     << "10";
+        QTest::newRow("small number") << "Windows 7"
+                                      << "10";
+        QTest::newRow("huge number") << "build 999999999999999999999999"
+                                     << "11";
+        QTest::newRow("no digits long") << QString(40, 'x') << QString(32, 'x');
+        QTest::newRow("no digits short") << "Windows"
+                                         << "Windows";
+        QTest::newRow("zero") << "Windows 0"
+                              << "Windows 0";
+    }
+    void windowsVersionLabel() {
+        QFETCH(QString, text);
+        QFETCH(QString, label);
+        QCOMPARE(detectWindowsOsVersion(text), label);
+    }
+
+    void apiExceptionText() {
+        QCOMPARE(ApiException(404, "delete failed: x").toString(),
+                 QStringLiteral("ApiException(404): delete failed: x"));
+        QCOMPARE(ApiException(std::nullopt, "Network error").toString(),
+                 QStringLiteral("ApiException(null): Network error"));
+        QCOMPARE(QString::fromUtf8(ApiException(401, "no").what()),
+                 QStringLiteral("ApiException(401): no"));
+    }
+
+    void retryAfterSeconds_data() {
+        QTest::addColumn<std::optional<QJsonObject>>("body");
+        QTest::addColumn<std::optional<qint64>>("seconds");
+        using B = std::optional<QJsonObject>;
+        using S = std::optional<qint64>;
+        QTest::newRow("no body") << B() << S();
+        QTest::newRow("no member") << B(QJsonObject{{"message", "x"}}) << S();
+        QTest::newRow("string") << B(QJsonObject{{"retryAfterSeconds", "60"}}) << S();
+        QTest::newRow("fraction") << B(QJsonObject{{"retryAfterSeconds", 59.7}}) << S(59);
+        QTest::newRow("whole") << B(QJsonObject{{"retryAfterSeconds", 60}}) << S(60);
+    }
+    void retryAfterSeconds() {
+        QFETCH(std::optional<QJsonObject>, body);
+        QFETCH(std::optional<qint64>, seconds);
+        QCOMPARE(ApiException(429, "x", body).retryAfterSeconds(), seconds);
+    }
+
+    void deploymentSettingsFile() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("plodwise.json");
+        QCOMPARE(DeploymentSettings::fromFile(path).apiBaseUrl, QUrl("http://127.0.0.1:8787/api"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        // Written out by hand: the meta-object compiler misreads "//" inside raw strings.
+        file.write("{\"apiBaseUrl\": \"https://api.example.com/api\", \"desktopKey\": 5,"
+                   " \"clientKind\": \"desktop-beta\", \"webSite\": \"not a url\"}");
+        file.close();
+        const DeploymentSettings s = DeploymentSettings::fromFile(path);
+        QCOMPARE(s.apiBaseUrl, QUrl("https://api.example.com/api"));
+        QCOMPARE(s.clientKind, QStringLiteral("desktop-beta"));
+        QCOMPARE(s.desktopKey, DeploymentSettings().desktopKey); // wrong type keeps default
+        QCOMPARE(s.webSite, DeploymentSettings().webSite);
+    }
+};
+
+QTEST_GUILESS_MAIN(ApiErrorsTest)
+#include "tst_api_errors.moc"

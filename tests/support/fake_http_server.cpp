@@ -1,0 +1,79 @@
+#include "fake_http_server.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+FakeHttpServer::Reply FakeHttpServer::Reply::json(int status, const QJsonValue& body) {
+    QByteArray bytes;
+    if (body.isObject())
+        bytes = QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
+    else if (body.isArray())
+        bytes = QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact);
+    return {status, bytes};
+}
+
+QJsonValue FakeHttpServer::Request::json() const {
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (doc.isObject())
+        return doc.object();
+    if (doc.isArray())
+        return doc.array();
+    return {};
+}
+
+FakeHttpServer::FakeHttpServer() {
+    m_port = listen(QHostAddress::LocalHost, 0);
+}
+
+QUrl FakeHttpServer::baseUrl() const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(m_port));
+}
+
+bool FakeHttpServer::waitForRequests(qsizetype count, int watchdogMs) {
+    return QTest::qWaitFor([&] { return m_requests.size() >= count; }, watchdogMs);
+}
+
+bool FakeHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+    Request recorded;
+    static const QHash<QHttpServerRequest::Method, QByteArray> methods{
+        {QHttpServerRequest::Method::Get, "GET"},
+        {QHttpServerRequest::Method::Post, "POST"},
+        {QHttpServerRequest::Method::Put, "PUT"},
+        {QHttpServerRequest::Method::Patch, "PATCH"},
+        {QHttpServerRequest::Method::Delete, "DELETE"},
+    };
+    recorded.method = methods.value(request.method(), "OTHER");
+    recorded.path = request.url().path(QUrl::FullyEncoded);
+    recorded.query = request.query();
+    for (const auto& [name, value] : request.headers())
+        recorded.headers.insert(name.toLower(), value);
+    recorded.body = request.body();
+    m_requests.append(recorded);
+
+    const Reply reply = m_script.isEmpty() ? m_default : m_script.takeFirst();
+    if (reply.drop) {
+        socket->abort();
+        return true;
+    }
+    auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+    const auto answer = [responder, reply, socket = QPointer<QTcpSocket>(socket)] {
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        responder->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+        responder->writeHeader("Content-Type", "application/json");
+        responder->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+        responder->writeBody(reply.body);
+    };
+    if (reply.delayMs > 0)
+        QTimer::singleShot(reply.delayMs, this, answer);
+    else
+        answer();
+    return true;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QHash>
+#include <QJsonValue>
+#include <QList>
+#include <QUrl>
+#include <QUrlQuery>
+
+// A scriptable HTTP server on 127.0.0.1 for tests: answers each request with the next scripted
+// reply (or the default one) and records what it received.
+class FakeHttpServer final : public QAbstractHttpServer {
+    Q_OBJECT
+
+public:
+    struct Reply {
+        int status = 200;
+        QByteArray body;
+        int delayMs = 0;   // answer this much later
+        bool drop = false; // close the connection without answering
+
+        static Reply json(int status, const QJsonValue& body);
+        static Reply empty(int status) { return {status, {}}; }
+        static Reply dropped() { return {0, {}, 0, true}; }
+        static Reply late(int delayMs, int status = 200, QByteArray body = "{}") {
+            return {status, std::move(body), delayMs};
+        }
+    };
+
+    struct Request {
+        QByteArray method;
+        QString path;
+        QUrlQuery query;
+        QHash<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body;
+
+        QJsonValue json() const;
+        bool hasHeader(const char* name) const { return headers.contains(name); }
+        QByteArray header(const char* name) const { return headers.value(name); }
+    };
+
+    FakeHttpServer();
+
+    quint16 port() const { return m_port; }
+    QUrl baseUrl() const; // http://127.0.0.1:<port>/api
+
+    void enqueue(Reply reply) { m_script.append(std::move(reply)); }
+    void setDefault(Reply reply) { m_default = std::move(reply); }
+
+    const QList<Request>& requests() const { return m_requests; }
+    // Runs the event loop until `count` requests have arrived; false after the watchdog.
+    bool waitForRequests(qsizetype count, int watchdogMs = 5000);
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest&, QTcpSocket*) override {}
+
+private:
+    quint16 m_port = 0;
+    QList<Reply> m_script;
+    Reply m_default;
+    QList<Request> m_requests;
+};
