@@ -53,13 +53,14 @@ struct Outcome {
 
 Outcome outcomeOf(std::shared_ptr<ApiClient> client, const QString& op) {
     try {
-        return {testing::await(run(client, op))};
+        return {testing::await(run(client, op)), false, std::nullopt};
     } catch (const ApiException& e) {
         return {e.toString(), e.isNetworkError(), e.body()};
     } catch (const TransportError&) {
-        return {QStringLiteral("transport"), isNetworkFailure(std::current_exception())};
+        return {QStringLiteral("transport"), isNetworkFailure(std::current_exception()),
+                std::nullopt};
     } catch (const ParseError&) {
-        return {QStringLiteral("parse")};
+        return {QStringLiteral("parse"), false, std::nullopt};
     }
 }
 
