@@ -1,0 +1,421 @@
+#include "accounts.h"
+
+#include "crypto.h"
+#include "database.h"
+#include "mailer.h"
+#include "options.h"
+#include "platform/clock.h"
+#include "rate_limiter.h"
+
+#include <QRegularExpression>
+
+namespace plodwise::server {
+
+namespace {
+
+constexpr qint64 codeLifetimeMs = 10 * 60 * 1000;
+constexpr int codeMaxTries = 5;
+const QString verifyPurpose = QStringLiteral("verify");
+const QString resetPurpose = QStringLiteral("reset");
+
+// Header texts that end up in the device list: printable, bounded.
+QString cleanHeader(const QByteArray& raw, int maxLength) {
+    QString text = QString::fromUtf8(raw).trimmed();
+    text.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    return text.left(maxLength);
+}
+
+QString normalizedEmail(const QJsonObject& body) {
+    static const QRegularExpression pattern(QStringLiteral("^[^\\s@]+@[^\\s@]+\\.[^\\s@]+$"));
+    const QString email = body::requiredString(body, QStringLiteral("email")).trimmed().toLower();
+    if (email.size() > 254 || !pattern.match(email).hasMatch())
+        throw HttpError::badRequest(QStringLiteral("Enter a valid e-mail address."));
+    return email;
+}
+
+// The program's own rule: at least 8 characters with an ASCII letter and an ASCII digit.
+void checkNewPassword(const QString& password) {
+    if (password.size() < 8)
+        throw HttpError::badRequest(QStringLiteral("The password needs at least 8 characters."));
+    if (password.size() > 256)
+        throw HttpError::badRequest(QStringLiteral("The password is too long."));
+    bool letter = false;
+    bool digit = false;
+    for (QChar c : password) {
+        letter = letter || (c.unicode() < 128 && c.isLetter());
+        digit = digit || (c >= u'0' && c <= u'9');
+    }
+    if (!letter)
+        throw HttpError::badRequest(QStringLiteral("The password needs a letter."));
+    if (!digit)
+        throw HttpError::badRequest(QStringLiteral("The password needs a digit."));
+}
+
+QString sixDigitCode(const QJsonObject& body, const QString& key) {
+    static const QRegularExpression pattern(QStringLiteral("^[0-9]{6}$"));
+    const QString code = body::requiredString(body, key).trimmed();
+    if (!pattern.match(code).hasMatch())
+        throw HttpError::badRequest(QStringLiteral("The code must be six digits."));
+    return code;
+}
+
+QString deviceKey(const RequestContext& request) {
+    const QString id = request.deviceId();
+    if (id.isEmpty())
+        throw HttpError::badRequest(QStringLiteral("The X-Device-Id header is required."));
+    if (id.size() > 128 || id != cleanHeader(id.toUtf8(), 128))
+        throw HttpError::badRequest(QStringLiteral("The X-Device-Id header is not valid."));
+    return id;
+}
+
+QString osName(const RequestContext& request) {
+    return cleanHeader(
+        request.header("X-Plodwise-OS") + ' ' + request.header("X-Plodwise-OS-Version"), 64);
+}
+
+QString addressBucket(const char* prefix, const RequestContext& request) {
+    return QLatin1String(prefix) + request.remoteAddress().toString();
+}
+
+} // namespace
+
+Session Accounts::authenticate(const RequestContext& request) {
+    const QByteArray header = request.header("Authorization");
+    const QByteArray token = header.startsWith("Bearer ") ? header.mid(7).trimmed() : QByteArray();
+    if (token.isEmpty())
+        throw HttpError(401, QStringLiteral("Sign-in required."));
+    const auto row = m_s.db.one(
+        QStringLiteral("SELECT t.user_id, t.device_id, d.device_key, u.is_guest, d.client,"
+                       " d.os_name FROM tokens t"
+                       " JOIN devices d ON d.id = t.device_id"
+                       " JOIN users u ON u.id = t.user_id"
+                       " WHERE t.hash = ?"),
+        {crypto::tokenHash(QString::fromLatin1(token))});
+    if (!row)
+        throw HttpError(401, QStringLiteral("The sign-in has expired or was revoked."));
+    // A token only works from the installation that obtained it.
+    if (!crypto::constantTimeEquals(row->at(2).toString().toUtf8(), request.deviceId().toUtf8()))
+        throw HttpError(401, QStringLiteral("This sign-in belongs to another device."));
+
+    Session session{row->at(0).toLongLong(), row->at(1).toLongLong(), row->at(3).toInt() != 0};
+    const QString client = cleanHeader(request.header("X-Plodwise-Client"), 32);
+    const QString os = osName(request);
+    if ((!client.isEmpty() && client != row->at(4).toString()) ||
+        (!os.isEmpty() && os != row->at(5).toString())) {
+        m_s.db.run(QStringLiteral("UPDATE devices SET client = ?, os_name = ? WHERE id = ?"),
+                   {client.isEmpty() ? row->at(4).toString() : client,
+                    os.isEmpty() ? row->at(5).toString() : os, session.deviceId});
+    }
+    return session;
+}
+
+QString Accounts::issueToken(qint64 userId, const RequestContext& request) {
+    const qint64 now = m_s.clock.nowMs();
+    QString client = cleanHeader(request.header("X-Plodwise-Client"), 32);
+    if (client.isEmpty())
+        client = QStringLiteral("unknown");
+    const qint64 device =
+        m_s.db
+            .scalar(QStringLiteral("INSERT INTO devices (user_id, device_key, client, os_name,"
+                                   " last_login_at, created_at) VALUES (?, ?, ?, ?, ?, ?)"
+                                   " ON CONFLICT (user_id, device_key) DO UPDATE SET"
+                                   " client = excluded.client, os_name = excluded.os_name,"
+                                   " last_login_at = excluded.last_login_at RETURNING id"),
+                    {userId, deviceKey(request), client, osName(request), now, now})
+            .toLongLong();
+    // One live token per account and device: a new sign-in replaces the old one.
+    m_s.db.run(QStringLiteral("DELETE FROM tokens WHERE device_id = ?"), {device});
+    const QString token = crypto::newToken();
+    m_s.db.run(QStringLiteral("INSERT INTO tokens (hash, user_id, device_id, created_at)"
+                              " VALUES (?, ?, ?, ?)"),
+               {crypto::tokenHash(token), userId, device, now});
+    return token;
+}
+
+Response Accounts::tokenAnswer(qint64 userId, const std::optional<QString>& email,
+                               const QString& token, int status) {
+    return Response::json(
+        QJsonObject{{QStringLiteral("token"), token},
+                    {QStringLiteral("userId"), userId},
+                    {QStringLiteral("email"), email ? QJsonValue(*email) : QJsonValue()}},
+        status);
+}
+
+Response Accounts::guest(const RequestContext& request) {
+    deviceKey(request);
+    const QString bucket = addressBucket("guest-ip:", request);
+    m_s.limiter.enforce(bucket, m_s.options.limits.guestsPerAddressPerHour, 3600,
+                        QStringLiteral("Too many guest accounts from this address; try again "
+                                       "later."));
+    const auto [userId, token] = m_s.db.transaction([&] {
+        const qint64 id =
+            m_s.db
+                .scalar(QStringLiteral("INSERT INTO users (email, password_hash, is_guest,"
+                                       " created_at, created_date) VALUES (NULL, NULL, 1, ?, ?)"
+                                       " RETURNING id"),
+                        {m_s.clock.nowMs(), todayIso(m_s.clock)})
+                .toLongLong();
+        m_s.limiter.record(bucket);
+        return std::pair(id, issueToken(id, request));
+    });
+    return tokenAnswer(userId, std::nullopt, token, 201);
+}
+
+const QString& Accounts::dummyHash() {
+    if (m_dummyHash.isEmpty())
+        m_dummyHash =
+            crypto::hashPassword(crypto::randomHex(16),
+                                 {m_s.options.passwordOpsLimit, m_s.options.passwordMemLimitBytes});
+    return m_dummyHash;
+}
+
+void Accounts::rejectLogin(const QString& emailBucket, const QString& addressBucket) {
+    m_s.limiter.record(emailBucket);
+    m_s.limiter.record(addressBucket);
+    throw HttpError(401, QStringLiteral("Wrong e-mail or password."));
+}
+
+Response Accounts::login(const RequestContext& request) {
+    const QJsonObject body = request.jsonObject();
+    const QString email = normalizedEmail(body);
+    const QString password = body::requiredString(body, QStringLiteral("password"));
+    const auto& limits = m_s.options.limits;
+    const QString ipBucket = addressBucket("login-ip:", request);
+    const QString emailBucket = QStringLiteral("login-email:") + email;
+    const QString tooMany = QStringLiteral("Too many failed sign-ins; try again later.");
+    m_s.limiter.enforce(ipBucket, limits.loginFailuresPerAddress, limits.loginWindowSeconds,
+                        tooMany);
+    m_s.limiter.enforce(emailBucket, limits.loginFailuresPerEmail, limits.loginWindowSeconds,
+                        tooMany);
+    deviceKey(request);
+
+    const auto row = m_s.db.one(
+        QStringLiteral("SELECT id, password_hash FROM users WHERE email = ? AND is_guest = 0"),
+        {email});
+    const QString hash = row ? row->at(1).toString() : QString();
+    if (hash.isEmpty()) {
+        // Same work as a real check, so the answer time does not tell which addresses exist.
+        crypto::verifyPassword(dummyHash(), password);
+        rejectLogin(emailBucket, ipBucket);
+    }
+    if (!crypto::verifyPassword(hash, password))
+        rejectLogin(emailBucket, ipBucket);
+
+    const qint64 userId = row->at(0).toLongLong();
+    const crypto::PasswordCost cost{m_s.options.passwordOpsLimit,
+                                    m_s.options.passwordMemLimitBytes};
+    const QString token = m_s.db.transaction([&] {
+        m_s.limiter.clear(emailBucket);
+        if (crypto::needsRehash(hash, cost))
+            m_s.db.run(QStringLiteral("UPDATE users SET password_hash = ? WHERE id = ?"),
+                       {crypto::hashPassword(password, cost), userId});
+        return issueToken(userId, request);
+    });
+    return tokenAnswer(userId, email, token, 200);
+}
+
+Response Accounts::registerAccount(const RequestContext& request) {
+    const QJsonObject body = request.jsonObject();
+    const QString email = normalizedEmail(body);
+    const QString password = body::requiredString(body, QStringLiteral("password"));
+    checkNewPassword(password);
+    const QString code = sixDigitCode(body, QStringLiteral("verificationCode"));
+    deviceKey(request);
+    if (m_s.db.one(QStringLiteral("SELECT id FROM users WHERE email = ?"), {email}))
+        throw HttpError(409, QStringLiteral("An account with this e-mail already exists."));
+    consumeCode(email, verifyPurpose, code);
+
+    const QString hash = crypto::hashPassword(
+        password, {m_s.options.passwordOpsLimit, m_s.options.passwordMemLimitBytes});
+    const auto [userId, token] = m_s.db.transaction([&] {
+        m_s.db.run(QStringLiteral("DELETE FROM codes WHERE email = ? AND purpose = ?"),
+                   {email, verifyPurpose});
+        const qint64 id =
+            m_s.db
+                .scalar(QStringLiteral("INSERT INTO users (email, password_hash, is_guest,"
+                                       " created_at, created_date) VALUES (?, ?, 0, ?, ?)"
+                                       " RETURNING id"),
+                        {email, hash, m_s.clock.nowMs(), todayIso(m_s.clock)})
+                .toLongLong();
+        return std::pair(id, issueToken(id, request));
+    });
+    return tokenAnswer(userId, email, token, 201);
+}
+
+Response Accounts::me(const Session& session) {
+    const auto row =
+        m_s.db.one(QStringLiteral("SELECT email, password_hash, is_guest FROM users WHERE id = ?"),
+                   {session.userId});
+    if (!row)
+        throw HttpError(401, QStringLiteral("The sign-in has expired or was revoked."));
+    return Response::json(QJsonObject{
+        {QStringLiteral("userId"), session.userId},
+        {QStringLiteral("email"), row->at(0).isNull() ? QJsonValue() : row->at(0).toString()},
+        {QStringLiteral("hasPassword"), !row->at(1).toString().isEmpty()},
+        {QStringLiteral("isGuest"), row->at(2).toInt() != 0}});
+}
+
+Response Accounts::claimGuest(const RequestContext& request, const Session& session) {
+    if (session.isGuest)
+        throw HttpError(403, QStringLiteral("Sign in to an account before moving guest tasks."));
+    const QJsonObject body = request.jsonObject();
+    const QString guestToken = body::requiredString(body, QStringLiteral("guestToken")).trimmed();
+    const auto row = m_s.db.one(QStringLiteral("SELECT t.user_id, u.is_guest, d.device_key"
+                                               " FROM tokens t"
+                                               " JOIN users u ON u.id = t.user_id"
+                                               " JOIN devices d ON d.id = t.device_id"
+                                               " WHERE t.hash = ?"),
+                                {crypto::tokenHash(guestToken)});
+    // The guest's token must have been issued to the same installation.
+    if (!row || row->at(2).toString() != request.deviceId())
+        throw HttpError::badRequest(QStringLiteral("The guest token is not valid."));
+    const qint64 guestId = row->at(0).toLongLong();
+    if (row->at(1).toInt() == 0)
+        throw HttpError(403, QStringLiteral("Only a guest account can be moved."));
+    if (guestId == session.userId)
+        throw HttpError::badRequest(QStringLiteral("The guest token is not valid."));
+
+    m_s.db.transaction([&] {
+        // The guest's tasks go after the account's own, in the guest's order.
+        const qint64 end =
+            m_s.db
+                .scalar(QStringLiteral("SELECT COALESCE(MAX(sort_order), -1) + 1 FROM tasks"
+                                       " WHERE user_id = ?"),
+                        {session.userId})
+                .toLongLong();
+        const qint64 first =
+            m_s.db
+                .scalar(QStringLiteral("SELECT COALESCE(MIN(sort_order), 0) FROM tasks"
+                                       " WHERE user_id = ?"),
+                        {guestId})
+                .toLongLong();
+        m_s.db.run(QStringLiteral("UPDATE tasks SET user_id = ?, sort_order = sort_order + ?,"
+                                  " updated_at = ? WHERE user_id = ?"),
+                   {session.userId, end - first, m_s.clock.nowMs(), guestId});
+        // The emptied guest account goes, and with it its tokens and devices.
+        m_s.db.run(QStringLiteral("DELETE FROM users WHERE id = ?"), {guestId});
+        bumpSyncVersion(m_s.db, session.userId);
+    });
+    return Response::noContent();
+}
+
+void Accounts::sendCode(const RequestContext& request, const QString& email,
+                        const QString& purpose) {
+    const QJsonObject body = request.jsonObject();
+    const QString lang = body::optionalString(body, QStringLiteral("lang")).value_or(QString());
+    const QString cooldownBucket = QStringLiteral("code-%1:%2").arg(purpose, email);
+    const QString ipBucket = addressBucket("code-ip:", request);
+    m_s.limiter.enforce(cooldownBucket, 1, m_s.options.limits.codeCooldownSeconds,
+                        QStringLiteral("Please wait before asking for another code."));
+    m_s.limiter.enforce(ipBucket, m_s.options.limits.codesPerAddressPerHour, 3600,
+                        QStringLiteral("Too many codes were asked for; try again later."));
+    const QString code = crypto::newCode();
+    const QString salt = crypto::randomHex(16);
+    m_s.db.transaction([&] {
+        m_s.db.run(QStringLiteral("DELETE FROM codes WHERE email = ? AND purpose = ?"),
+                   {email, purpose});
+        m_s.db.run(QStringLiteral("INSERT INTO codes (email, purpose, salt, code_hash,"
+                                  " expires_at, tries) VALUES (?, ?, ?, ?, ?, 0)"),
+                   {email, purpose, salt, crypto::codeHash(salt, code),
+                    m_s.clock.nowMs() + codeLifetimeMs});
+        m_s.limiter.record(cooldownBucket);
+        m_s.limiter.record(ipBucket);
+    });
+    m_s.mailer.send(codeMail(email, lang, purpose, code));
+}
+
+void Accounts::consumeCode(const QString& email, const QString& purpose, const QString& code) {
+    const QString refused = QStringLiteral("The code is wrong or has expired.");
+    const auto row = m_s.db.one(QStringLiteral("SELECT id, salt, code_hash, expires_at, tries"
+                                               " FROM codes WHERE email = ? AND purpose = ?"),
+                                {email, purpose});
+    if (!row || row->at(3).toLongLong() <= m_s.clock.nowMs() || row->at(4).toInt() >= codeMaxTries)
+        throw HttpError::badRequest(refused);
+    const QString expected = row->at(2).toString();
+    if (!crypto::constantTimeEquals(crypto::codeHash(row->at(1).toString(), code).toLatin1(),
+                                    expected.toLatin1())) {
+        m_s.db.run(QStringLiteral("UPDATE codes SET tries = tries + 1 WHERE id = ?"), {row->at(0)});
+        throw HttpError::badRequest(refused);
+    }
+}
+
+Response Accounts::sendVerificationCode(const RequestContext& request) {
+    const QString email = normalizedEmail(request.jsonObject());
+    if (m_s.db.one(QStringLiteral("SELECT id FROM users WHERE email = ?"), {email}))
+        throw HttpError(409, QStringLiteral("An account with this e-mail already exists."));
+    sendCode(request, email, verifyPurpose);
+    return Response::noContent();
+}
+
+Response Accounts::sendResetCode(const RequestContext& request) {
+    const QString email = normalizedEmail(request.jsonObject());
+    if (!m_s.db.one(QStringLiteral("SELECT id FROM users WHERE email = ?"), {email}))
+        throw HttpError::badRequest(QStringLiteral("This e-mail is not registered."));
+    sendCode(request, email, resetPurpose);
+    return Response::noContent();
+}
+
+Response Accounts::resetPassword(const RequestContext& request) {
+    const QJsonObject body = request.jsonObject();
+    const QString email = normalizedEmail(body);
+    const QString code = sixDigitCode(body, QStringLiteral("verificationCode"));
+    const QString password = body::requiredString(body, QStringLiteral("newPassword"));
+    checkNewPassword(password);
+    const auto row = m_s.db.one(QStringLiteral("SELECT id FROM users WHERE email = ?"), {email});
+    if (!row)
+        throw HttpError::badRequest(QStringLiteral("This e-mail is not registered."));
+    consumeCode(email, resetPurpose, code);
+    const QString hash = crypto::hashPassword(
+        password, {m_s.options.passwordOpsLimit, m_s.options.passwordMemLimitBytes});
+    m_s.db.transaction([&] {
+        const qint64 userId = row->at(0).toLongLong();
+        m_s.db.run(QStringLiteral("DELETE FROM codes WHERE email = ? AND purpose = ?"),
+                   {email, resetPurpose});
+        m_s.db.run(QStringLiteral("UPDATE users SET password_hash = ? WHERE id = ?"),
+                   {hash, userId});
+        // Whoever knew the old password is signed out everywhere.
+        m_s.db.run(QStringLiteral("DELETE FROM tokens WHERE user_id = ?"), {userId});
+        m_s.limiter.clear(QStringLiteral("login-email:") + email);
+    });
+    return Response::noContent();
+}
+
+Response Accounts::changePassword(const RequestContext& request, const Session& session) {
+    if (session.isGuest)
+        throw HttpError(403, QStringLiteral("A guest account has no password; register "
+                                            "instead."));
+    const QJsonObject body = request.jsonObject();
+    const QString current =
+        body::optionalString(body, QStringLiteral("currentPassword")).value_or(QString());
+    const QString password = body::requiredString(body, QStringLiteral("newPassword"));
+    checkNewPassword(password);
+    const auto row = m_s.db.one(
+        QStringLiteral("SELECT email, password_hash FROM users WHERE id = ?"), {session.userId});
+    if (!row)
+        throw HttpError(401, QStringLiteral("The sign-in has expired or was revoked."));
+    const QString email = row->at(0).toString();
+    const QString hash = row->at(1).toString();
+    const QString emailBucket = QStringLiteral("login-email:") + email;
+    const auto& limits = m_s.options.limits;
+    m_s.limiter.enforce(emailBucket, limits.loginFailuresPerEmail, limits.loginWindowSeconds,
+                        QStringLiteral("Too many wrong passwords; try again later."));
+    // An empty current password is only right for an account that has none.
+    const bool currentOk =
+        hash.isEmpty() ? current.isEmpty() : crypto::verifyPassword(hash, current);
+    if (!currentOk) {
+        m_s.limiter.record(emailBucket);
+        throw HttpError(401, QStringLiteral("The current password is wrong."));
+    }
+    const QString newHash = crypto::hashPassword(
+        password, {m_s.options.passwordOpsLimit, m_s.options.passwordMemLimitBytes});
+    const QString token = m_s.db.transaction([&] {
+        m_s.db.run(QStringLiteral("UPDATE users SET password_hash = ? WHERE id = ?"),
+                   {newHash, session.userId});
+        // Other installations must sign in with the new password.
+        m_s.db.run(QStringLiteral("DELETE FROM tokens WHERE user_id = ?"), {session.userId});
+        return issueToken(session.userId, request);
+    });
+    return tokenAnswer(session.userId, email, token, 200);
+}
+
+} // namespace plodwise::server

@@ -1,0 +1,142 @@
+#include "http_guard.h"
+
+#include <QTcpSocket>
+#include <sys/socket.h>
+
+namespace plodwise::server {
+
+namespace {
+const QByteArray headerEnd = QByteArrayLiteral("\r\n\r\n");
+// How long a refused connection may go on sending before it is cut.
+constexpr int drainMs = 2000;
+} // namespace
+
+ConnectionGuard::ConnectionGuard(QTcpSocket* socket, qint64 maxBodyBytes)
+    : QObject(socket)
+    , m_socket(socket)
+    , m_maxBody(maxBodyBytes) {
+    // Connected before the HTTP server connects its own reader, so this sees every byte first.
+    connect(socket, &QTcpSocket::readyRead, this, &ConnectionGuard::onReadyRead);
+    connect(socket, &QTcpSocket::bytesWritten, this, [this] { m_idle.start(); });
+    m_idle.setSingleShot(true);
+    m_idle.setInterval(idleTimeoutMs);
+    connect(&m_idle, &QTimer::timeout, this, [this] { m_socket->abort(); });
+    m_idle.start();
+}
+
+void ConnectionGuard::onReadyRead() {
+    if (m_state == State::Refused) {
+        m_socket->readAll();
+        return;
+    }
+    m_idle.start();
+    const QByteArray data = m_socket->peek(m_socket->bytesAvailable());
+    qsizetype pos = 0;
+    while (pos < data.size() && m_state != State::Refused) {
+        if (m_state == State::Headers) {
+            const qsizetype used = takeHeaderBytes(data, pos);
+            if (used < 0)
+                return;
+            pos += used;
+            startBody();
+        } else {
+            const qint64 take = qMin<qint64>(m_bodyLeft, data.size() - pos);
+            m_bodyLeft -= take;
+            pos += take;
+            if (m_bodyLeft == 0)
+                m_state = State::Headers;
+        }
+    }
+}
+
+qsizetype ConnectionGuard::takeHeaderBytes(const QByteArray& data, qsizetype from) {
+    const qsizetype before = m_headers.size();
+    // Search from a little before the new bytes: the blank line may straddle two reads.
+    const qsizetype searchFrom = qMax<qsizetype>(0, before - 3);
+    m_headers.append(data.constData() + from, data.size() - from);
+    const qsizetype end = m_headers.indexOf(headerEnd, searchFrom);
+    if (end < 0) {
+        if (m_headers.size() > maxHeaderBytes)
+            refuse(431, "Request Header Fields Too Large", "The request headers are too large.");
+        return -1;
+    }
+    const qsizetype used = end + headerEnd.size() - before;
+    m_headers.truncate(end + headerEnd.size());
+    if (m_headers.size() > maxHeaderBytes) {
+        refuse(431, "Request Header Fields Too Large", "The request headers are too large.");
+        return -1;
+    }
+    return used;
+}
+
+void ConnectionGuard::startBody() {
+    qint64 length = 0;
+    int lengths = 0;
+    bool expectContinue = false;
+    const QList<QByteArray> lines = m_headers.split('\n');
+    m_headers.clear();
+    for (const QByteArray& rawLine : lines) {
+        const qsizetype colon = rawLine.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = rawLine.left(colon).trimmed().toLower();
+        const QByteArray value = rawLine.mid(colon + 1).trimmed();
+        if (name == "content-length") {
+            bool ok = false;
+            length = value.toLongLong(&ok);
+            ++lengths;
+            if (!ok || length < 0 || lengths > 1) {
+                refuse(400, "Bad Request", "The Content-Length header is not valid.");
+                return;
+            }
+        } else if (name == "transfer-encoding") {
+            refuse(411, "Length Required", "A request body needs a Content-Length header.");
+            return;
+        } else if (name == "expect" && value.toLower() == "100-continue") {
+            expectContinue = true;
+        }
+    }
+    if (length > m_maxBody) {
+        refuse(413, "Payload Too Large", "The request body is too large.");
+        return;
+    }
+    if (expectContinue && length > 0)
+        m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+    m_bodyLeft = length;
+    m_state = length > 0 ? State::Body : State::Headers;
+}
+
+void ConnectionGuard::refuse(int status, const char* reason, const char* message) {
+    m_state = State::Refused;
+    m_socket->readAll(); // the HTTP parser must not see the rest
+    const QByteArray body = QByteArrayLiteral("{\"message\":\"") + message + "\"}";
+    QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
+    answer += "Content-Type: application/json\r\nConnection: close\r\nContent-Length: ";
+    answer += QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    m_socket->write(answer);
+    m_socket->flush();
+    // Close only our side and keep reading for a moment: closing with unread input would
+    // reset the connection and the client might lose the answer.
+    if (m_socket->socketDescriptor() >= 0)
+        ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
+    m_idle.stop();
+    QTimer::singleShot(drainMs, m_socket, [socket = m_socket] { socket->abort(); });
+}
+
+QTcpSocket* GuardedTcpServer::nextPendingConnection() {
+    QTcpSocket* socket = QTcpServer::nextPendingConnection();
+    if (socket)
+        new ConnectionGuard(socket, m_maxBody);
+    return socket;
+}
+
+#if QT_CONFIG(ssl)
+QTcpSocket* GuardedSslServer::nextPendingConnection() {
+    QTcpSocket* socket = QSslServer::nextPendingConnection();
+    if (socket)
+        new ConnectionGuard(socket, m_maxBody);
+    return socket;
+}
+#endif
+
+} // namespace plodwise::server

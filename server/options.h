@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace plodwise::server {
+
+// Limits of the abuse guards. Each window is counted in the database, so several server
+// processes on one PostgreSQL share them.
+struct RateLimits {
+    int loginFailuresPerEmail = 5;
+    int loginFailuresPerAddress = 20;
+    int loginWindowSeconds = 15 * 60;
+    int codeCooldownSeconds = 60;
+    int codesPerAddressPerHour = 20;
+    int guestsPerAddressPerHour = 30;
+    int feedbackPerHour = 5;
+};
+
+// Where mail goes when it does not go to the outbox folder.
+struct SmtpSettings {
+    QString host;
+    quint16 port = 587;
+    bool implicitTls = false; // smtps:// (port 465); otherwise STARTTLS is required
+    QString user;
+    QString password;
+    QString from;
+};
+
+struct ServerOptions {
+    QHostAddress address = QHostAddress::LocalHost;
+    quint16 port = 8787;
+    // A file path (SQLite) or a postgres:// URL.
+    QString database;
+    QString outboxDir;
+    std::optional<SmtpSettings> smtp;
+    QString tlsCertificate;
+    QString tlsKey;
+    // Empty turns the check off.
+    QString desktopKey = QStringLiteral("56f66e62c8da46ed5111d7fff81924bb6a38ecaad8cc2f36");
+    // IANA id; empty means the machine's zone.
+    QString timeZone;
+    qint64 maxBodyBytes = 256 * 1024;
+    RateLimits limits;
+    // Argon2id cost. Only code (the tests) may lower it; the command line keeps the floor.
+    quint64 passwordOpsLimit = 2;
+    quint64 passwordMemLimitBytes = 19 * 1024 * 1024;
+};
+
+// The default data folder of the server: the SQLite file and the outbox live here.
+QString defaultDataDir();
+
+// Reads the command line. Returns the options, or nothing after printing help, the version
+// or an error (exitCode tells which).
+std::optional<ServerOptions> parseCommandLine(const QStringList& arguments, int* exitCode);
+
+} // namespace plodwise::server

@@ -1,0 +1,400 @@
+#include "server.h"
+
+#include "accounts.h"
+#include "crypto.h"
+#include "database.h"
+#include "devices.h"
+#include "feedback.h"
+#include "http_guard.h"
+#include "mailer.h"
+#include "migrations.h"
+#include "platform/clock.h"
+#include "rate_limiter.h"
+#include "streak.h"
+#include "tasks.h"
+
+#include <QFile>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QTcpSocket>
+#include <functional>
+
+#if QT_CONFIG(ssl)
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#endif
+
+namespace plodwise::server {
+
+namespace {
+
+using Method = QHttpServerRequest::Method;
+
+QString methodName(Method method) {
+    switch (method) {
+    case Method::Get:
+        return QStringLiteral("GET");
+    case Method::Put:
+        return QStringLiteral("PUT");
+    case Method::Delete:
+        return QStringLiteral("DELETE");
+    case Method::Post:
+        return QStringLiteral("POST");
+    case Method::Patch:
+        return QStringLiteral("PATCH");
+    case Method::Head:
+        return QStringLiteral("HEAD");
+    case Method::Options:
+        return QStringLiteral("OPTIONS");
+    default:
+        return QStringLiteral("OTHER");
+    }
+}
+
+// A path segment that is a task or device id: 1 to 18 decimal digits.
+std::optional<qint64> idSegment(const QString& segment) {
+    if (segment.isEmpty() || segment.size() > 18)
+        return std::nullopt;
+    for (QChar c : segment) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    }
+    return segment.toLongLong();
+}
+
+// The ids of `segments` when they match `pattern`.
+std::optional<QList<qint64>> match(const QStringList& pattern, const QStringList& segments) {
+    if (pattern.size() != segments.size())
+        return std::nullopt;
+    QList<qint64> ids;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == QLatin1String("#")) {
+            const auto id = idSegment(segments[i]);
+            if (!id)
+                return std::nullopt;
+            ids.append(*id);
+        } else if (pattern[i] != segments[i]) {
+            return std::nullopt;
+        }
+    }
+    return ids;
+}
+
+#if QT_CONFIG(ssl)
+bool configureTls(GuardedSslServer& server, const ServerOptions& options, QString* error) {
+    const QList<QSslCertificate> chain = QSslCertificate::fromPath(options.tlsCertificate);
+    QFile keyFile(options.tlsKey);
+    if (chain.isEmpty() || !keyFile.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read the TLS certificate or key");
+        return false;
+    }
+    const QByteArray pem = keyFile.readAll();
+    QSslKey key(pem, QSsl::Rsa);
+    if (key.isNull())
+        key = QSslKey(pem, QSsl::Ec);
+    if (key.isNull()) {
+        *error = QStringLiteral("the TLS key is not an RSA or EC key in PEM form");
+        return false;
+    }
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificateChain(chain);
+    config.setPrivateKey(key);
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    server.setSslConfiguration(config);
+    return true;
+}
+#endif
+
+} // namespace
+
+Server::Server(ServerOptions options, const Clock& clock, QObject* parent)
+    : QAbstractHttpServer(parent)
+    , m_options(std::move(options))
+    , m_clock(clock) {}
+
+Server::~Server() = default;
+
+bool Server::start(QString* error) {
+    if (!crypto::initialize()) {
+        *error = QStringLiteral("libsodium cannot start");
+        return false;
+    }
+    try {
+        m_db = std::make_unique<Database>(m_options.database);
+        migrate(*m_db);
+    } catch (const DbError& e) {
+        *error = QString::fromUtf8(e.what());
+        return false;
+    }
+    m_limiter = std::make_unique<RateLimiter>(*m_db, m_clock);
+    m_mailer = makeMailer(m_options);
+    const Services services{*m_db, m_clock, *m_limiter, *m_mailer, m_options};
+    m_accounts = std::make_unique<Accounts>(services);
+    m_tasks = std::make_unique<Tasks>(services);
+    m_streaks = std::make_unique<Streaks>(services);
+    m_devices = std::make_unique<Devices>(services);
+    m_feedback = std::make_unique<Feedback>(services);
+    buildRoutes();
+
+    if (!m_options.tlsCertificate.isEmpty()) {
+#if QT_CONFIG(ssl)
+        auto* tls = new GuardedSslServer(m_options.maxBodyBytes, this);
+        if (!configureTls(*tls, m_options, error))
+            return false;
+        m_listener = tls;
+#else
+        *error = QStringLiteral("this build has no TLS support");
+        return false;
+#endif
+    } else {
+        m_listener = new GuardedTcpServer(m_options.maxBodyBytes, this);
+    }
+    if (!m_listener->listen(m_options.address, m_options.port)) {
+        *error = QStringLiteral("cannot listen on %1:%2: %3")
+                     .arg(m_options.address.toString())
+                     .arg(m_options.port)
+                     .arg(m_listener->errorString());
+        return false;
+    }
+    bind(m_listener);
+
+    connect(&m_housekeeping, &QTimer::timeout, this, &Server::housekeeping);
+    m_housekeeping.start(60 * 60 * 1000);
+    housekeeping();
+    return true;
+}
+
+quint16 Server::port() const {
+    return m_listener ? m_listener->serverPort() : 0;
+}
+
+void Server::housekeeping() {
+    try {
+        const auto& l = m_options.limits;
+        m_limiter->prune(qMax<qint64>(l.loginWindowSeconds, qMax(l.codeCooldownSeconds, 3600)));
+        m_db->run(QStringLiteral("DELETE FROM codes WHERE expires_at < ?"), {m_clock.nowMs()});
+    } catch (const DbError& e) {
+        qWarning("housekeeping failed: %s", e.what());
+    }
+}
+
+bool Server::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+    Response response;
+    try {
+        response = dispatch(request);
+    } catch (const HttpError& e) {
+        response = Response::error(e);
+    } catch (const std::exception& e) {
+        qWarning("%s %s failed: %s", qPrintable(methodName(request.method())),
+                 qPrintable(request.url().path()), e.what());
+        response = Response::error(HttpError(500, QStringLiteral("Internal server error.")));
+    }
+    if (!socket->isOpen())
+        return true;
+    QHttpServerResponder responder = makeResponder(request, socket);
+    responder.writeStatusLine(QHttpServerResponder::StatusCode(response.status));
+    if (!response.contentType.isEmpty())
+        responder.writeHeader(QByteArrayLiteral("Content-Type"), response.contentType);
+    for (const auto& [name, value] : response.headers)
+        responder.writeHeader(name, value);
+    responder.writeHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store"));
+    responder.writeHeader(QByteArrayLiteral("X-Content-Type-Options"),
+                          QByteArrayLiteral("nosniff"));
+    if (response.status != 204)
+        responder.writeHeader(QByteArrayLiteral("Content-Length"),
+                              QByteArray::number(response.body.size()));
+    responder.writeBody(response.body);
+    return true;
+}
+
+void Server::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
+    // Every request is answered by handleRequest; this only runs if Qt calls it anyway.
+    if (!socket->isOpen())
+        return;
+    const Response response =
+        Response::error(HttpError::notFound(QStringLiteral("There is no such endpoint.")));
+    makeResponder(request, socket)
+        .write(response.body, response.contentType, QHttpServerResponder::StatusCode::NotFound);
+}
+
+Response Server::staticFile(const QString& resource, const QByteArray& contentType) {
+    static QHash<QString, QByteArray> cache;
+    auto it = cache.find(resource);
+    if (it == cache.end()) {
+        QFile file(resource);
+        if (!file.open(QIODevice::ReadOnly))
+            throw HttpError::notFound(QStringLiteral("There is no such page."));
+        it = cache.insert(resource, file.readAll());
+    }
+    Response response{200, *it, contentType, {}};
+    response.headers = {{"Content-Security-Policy",
+                         "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+                         "connect-src 'self'; img-src 'self' data:; form-action 'none'; "
+                         "frame-ancestors 'none'; base-uri 'none'"},
+                        {"Referrer-Policy", "no-referrer"},
+                        {"X-Frame-Options", "DENY"}};
+    return response;
+}
+
+Response Server::dispatch(const QHttpServerRequest& request) {
+    const QString path = request.url().path();
+    if (path == QLatin1String("/connect.html") || path == QLatin1String("/connect.js")) {
+        if (request.method() != Method::Get)
+            throw HttpError(405, QStringLiteral("Only GET is allowed here."));
+        return path.endsWith(QLatin1String(".js"))
+                   ? staticFile(QStringLiteral(":/connect/connect.js"),
+                                "text/javascript; charset=utf-8")
+                   : staticFile(QStringLiteral(":/connect/connect.html"),
+                                "text/html; charset=utf-8");
+    }
+    if (path.startsWith(QLatin1String("/api/")))
+        return dispatchApi(request, path.mid(5).split(u'/'));
+    throw HttpError::notFound(QStringLiteral("There is no such endpoint."));
+}
+
+void Server::checkClient(const QHttpServerRequest& request, bool browserSignIn) const {
+    if (m_options.desktopKey.isEmpty())
+        return;
+    const QByteArray client = request.value(QByteArrayLiteral("X-Plodwise-Client"));
+    if (client == "desktop") {
+        const QByteArray key = request.value(QByteArrayLiteral("X-Plodwise-Desktop-Key")).toLower();
+        if (!crypto::constantTimeEquals(key, m_options.desktopKey.toLatin1()))
+            throw HttpError(403, QStringLiteral("This desktop client is not accepted: its "
+                                                "X-Plodwise-Desktop-Key is wrong."));
+        return;
+    }
+    // The browser sign-in page has no desktop key; it may only sign in.
+    if (browserSignIn && client == "web")
+        return;
+    throw HttpError(403, QStringLiteral("Only the Plodwise desktop program may use this API."));
+}
+
+void Server::buildRoutes() {
+    const auto authed = [this](auto handler) {
+        return [this, handler](const RequestContext& ctx, const QList<qint64>& ids) {
+            return handler(ctx, m_accounts->authenticate(ctx), ids);
+        };
+    };
+    using Ids = const QList<qint64>&;
+    using Ctx = const RequestContext&;
+    m_routes = {
+        {Method::Post,
+         {"auth", "guest"},
+         false,
+         [this](Ctx c, Ids) {
+             return m_accounts->guest(c);
+         }},
+        {Method::Post,
+         {"auth", "login"},
+         true,
+         [this](Ctx c, Ids) {
+             return m_accounts->login(c);
+         }},
+        {Method::Post,
+         {"auth", "register"},
+         false,
+         [this](Ctx c, Ids) {
+             return m_accounts->registerAccount(c);
+         }},
+        {Method::Get, {"auth", "me"}, false, authed([this](Ctx, const Session& s, Ids) {
+             return m_accounts->me(s);
+         })},
+        {Method::Post, {"auth", "claim-guest"}, false, authed([this](Ctx c, const Session& s, Ids) {
+             return m_accounts->claimGuest(c, s);
+         })},
+        {Method::Post,
+         {"auth", "send-verification-code"},
+         false,
+         [this](Ctx c, Ids) {
+             return m_accounts->sendVerificationCode(c);
+         }},
+        {Method::Post,
+         {"auth", "send-reset-code"},
+         false,
+         [this](Ctx c, Ids) {
+             return m_accounts->sendResetCode(c);
+         }},
+        {Method::Post,
+         {"auth", "reset-password"},
+         false,
+         [this](Ctx c, Ids) {
+             return m_accounts->resetPassword(c);
+         }},
+        {Method::Post,
+         {"auth", "change-password"},
+         false,
+         authed([this](Ctx c, const Session& s, Ids) { return m_accounts->changePassword(c, s); })},
+        {Method::Get, {"tasks"}, false, authed([this](Ctx, const Session& s, Ids) {
+             return m_tasks->list(s);
+         })},
+        {Method::Post, {"tasks"}, false, authed([this](Ctx c, const Session& s, Ids) {
+             return m_tasks->create(c, s);
+         })},
+        {Method::Put, {"tasks", "order"}, false, authed([this](Ctx c, const Session& s, Ids) {
+             return m_tasks->reorder(c, s);
+         })},
+        {Method::Put, {"tasks", "#"}, false, authed([this](Ctx c, const Session& s, Ids i) {
+             return m_tasks->update(c, s, i[0]);
+         })},
+        {Method::Delete, {"tasks", "#"}, false, authed([this](Ctx, const Session& s, Ids i) {
+             return m_tasks->remove(s, i[0]);
+         })},
+        {Method::Patch,
+         {"tasks", "#", "check"},
+         false,
+         authed([this](Ctx c, const Session& s, Ids i) { return m_tasks->check(c, s, i[0]); })},
+        {Method::Post,
+         {"tasks", "#", "pickup"},
+         false,
+         authed([this](Ctx, const Session& s, Ids i) { return m_tasks->pickup(s, i[0]); })},
+        {Method::Post,
+         {"tasks", "#", "postpone"},
+         false,
+         authed([this](Ctx, const Session& s, Ids i) { return m_tasks->postpone(s, i[0]); })},
+        {Method::Get, {"sync", "version"}, false, authed([this](Ctx, const Session& s, Ids) {
+             return m_tasks->syncVersion(s);
+         })},
+        {Method::Get, {"streak"}, false, authed([this](Ctx, const Session& s, Ids) {
+             return m_streaks->get(s);
+         })},
+        {Method::Put, {"streak"}, false, authed([this](Ctx c, const Session& s, Ids) {
+             return m_streaks->put(c, s);
+         })},
+        {Method::Get, {"devices"}, false, authed([this](Ctx, const Session& s, Ids) {
+             return m_devices->list(s);
+         })},
+        {Method::Delete, {"devices", "#"}, false, authed([this](Ctx, const Session& s, Ids i) {
+             return m_devices->revoke(s, i[0]);
+         })},
+        {Method::Post, {"feedback"}, false, authed([this](Ctx c, const Session& s, Ids) {
+             return m_feedback->submit(c, s);
+         })},
+    };
+}
+
+Response Server::dispatchApi(const QHttpServerRequest& request, const QStringList& segments) {
+    QStringList allowed;
+    for (const Route& route : m_routes) {
+        const auto ids = match(route.pattern, segments);
+        if (!ids)
+            continue;
+        if (route.method != request.method()) {
+            allowed.append(methodName(route.method));
+            continue;
+        }
+        checkClient(request, route.browserSignIn);
+        const RequestContext context(request, segments);
+        return route.handler(context, *ids);
+    }
+    if (!allowed.isEmpty()) {
+        Response response = Response::error(HttpError(
+            405,
+            QStringLiteral("This endpoint does not answer %1.").arg(methodName(request.method()))));
+        response.headers.append({"Allow", allowed.join(QStringLiteral(", ")).toLatin1()});
+        return response;
+    }
+    throw HttpError::notFound(QStringLiteral("There is no such endpoint."));
+}
+
+} // namespace plodwise::server

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "http.h"
+#include "services.h"
+
+namespace plodwise::server {
+
+// The account's task list and the day rules the server applies to it.
+//
+// Rules decided here: a new task goes to the end of the list; a check count is clamped to
+// 0…targetCount; a repeating task's count is the count of its last check day, so it reads 0
+// on any later day; pickup moves a one-off task due after today to today (other one-off tasks
+// are answered unchanged); postpone moves a one-off task to tomorrow, or one day on when it is
+// due after today, and records the date it left; repeating tasks refuse both (409), and a
+// finished task refuses postpone (409).
+class Tasks {
+public:
+    explicit Tasks(Services services)
+        : m_s(services) {}
+
+    Response list(const Session& session);
+    Response create(const RequestContext& request, const Session& session);
+    Response update(const RequestContext& request, const Session& session, qint64 id);
+    Response remove(const Session& session, qint64 id);
+    Response check(const RequestContext& request, const Session& session, qint64 id);
+    Response reorder(const RequestContext& request, const Session& session);
+    Response pickup(const Session& session, qint64 id);
+    Response postpone(const Session& session, qint64 id);
+    Response syncVersion(const Session& session);
+
+private:
+    Services m_s;
+};
+
+} // namespace plodwise::server
