@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 FakeHttpServer::Reply FakeHttpServer::Reply::json(int status, const QJsonValue& body) {
     QByteArray bytes;
@@ -40,6 +41,20 @@ bool FakeHttpServer::waitForRequests(qsizetype count, int watchdogMs) {
     return QTest::qWaitFor([&] { return m_requests.size() >= count; }, watchdogMs);
 }
 
+qsizetype FakeHttpServer::countOf(const QString& route) const {
+    return std::count_if(m_requests.cbegin(), m_requests.cend(), [&](const Request& r) {
+        return QString::fromLatin1(r.method) + QLatin1Char(' ') + r.path == route;
+    });
+}
+
+FakeHttpServer::Reply FakeHttpServer::nextReply(const QString& route) {
+    if (auto it = m_routeScripts.find(route); it != m_routeScripts.end() && !it->isEmpty())
+        return it->takeFirst();
+    if (auto it = m_routeDefaults.constFind(route); it != m_routeDefaults.constEnd())
+        return *it;
+    return m_script.isEmpty() ? m_default : m_script.takeFirst();
+}
+
 bool FakeHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
     Request recorded;
     static const QHash<QHttpServerRequest::Method, QByteArray> methods{
@@ -57,7 +72,8 @@ bool FakeHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket
     recorded.body = request.body();
     m_requests.append(recorded);
 
-    const Reply reply = m_script.isEmpty() ? m_default : m_script.takeFirst();
+    const Reply reply =
+        nextReply(QString::fromLatin1(recorded.method) + QLatin1Char(' ') + recorded.path);
     if (reply.drop) {
         socket->abort();
         return true;

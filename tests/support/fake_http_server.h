@@ -47,6 +47,11 @@ public:
 
     void enqueue(Reply reply) { m_script.append(std::move(reply)); }
     void setDefault(Reply reply) { m_default = std::move(reply); }
+    // Replies for one route ("GET /api/tasks"): one-shot replies first, then the standing one,
+    // then the general script.
+    void enqueueFor(const QString& route, Reply reply) { m_routeScripts[route].append(reply); }
+    void setFor(const QString& route, Reply reply) { m_routeDefaults.insert(route, reply); }
+    qsizetype countOf(const QString& route) const;
 
     const QList<Request>& requests() const { return m_requests; }
     // Runs the event loop until `count` requests have arrived; false after the watchdog.
@@ -58,7 +63,11 @@ protected:
 
 private:
     quint16 m_port = 0;
+    Reply nextReply(const QString& route);
+
     QList<Reply> m_script;
+    QHash<QString, QList<Reply>> m_routeScripts;
+    QHash<QString, Reply> m_routeDefaults;
     Reply m_default;
     QList<Request> m_requests;
 };

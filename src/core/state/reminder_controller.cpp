@@ -1,0 +1,95 @@
+#include "state/reminder_controller.h"
+
+#include "logic/reminder_logic.h"
+#include "state/app_state.h"
+#include "state/fire_and_forget.h"
+
+namespace plodwise {
+
+ReminderController::ReminderController(AppState& app, std::chrono::milliseconds ringDuration)
+    : m_app(app)
+    , m_ringDuration(ringDuration) {}
+
+void ReminderController::setRinging(QSet<qint64> ringing) {
+    m_ringing = std::move(ringing);
+    emit ringingChanged(m_ringing);
+}
+
+QList<Task> ReminderController::checkDue(const QList<Task>& tasks) {
+    const qint64 now = m_app.clock().nowMs();
+    QList<Task> due;
+    for (const Task& task : tasks) {
+        if (!task->reminderAt || *task->reminderAt > now || m_ringing.contains(task->id))
+            continue;
+        const std::optional<qint64> next = computeNext(task);
+        if (now - *task->reminderAt > kStaleLimitMs) {
+            fireAndForget(m_app.tasks().settleReminder(task->id, next), "settling a reminder");
+            continue;
+        }
+        arm(task, next);
+        due.append(task);
+    }
+    if (!due.isEmpty())
+        notify(due);
+    return due;
+}
+
+std::optional<qint64> ReminderController::computeNext(const Task& task) const {
+    if (!task.isRepeat() || !task->repeat)
+        return std::nullopt;
+    const TaskRepeat& rule = *task->repeat;
+    return nextRepeatReminderAt(rule.kind, rule.monthDay,
+                                task->reminderAt.value_or(m_app.clock().nowMs()), rule.weekdays,
+                                m_app.clock());
+}
+
+void ReminderController::arm(const Task& task, std::optional<qint64> next) {
+    const qint64 id = task->id;
+    QSet<qint64> ringing = m_ringing;
+    ringing.insert(id);
+    setRinging(std::move(ringing));
+    m_pendingNext[id] = next;
+    auto timer = std::make_unique<QTimer>();
+    timer->setSingleShot(true);
+    connect(timer.get(), &QTimer::timeout, this, [this, id] { settle(id); });
+    timer->start(m_ringDuration);
+    m_timers[id] = std::move(timer);
+}
+
+void ReminderController::settle(qint64 id) {
+    if (const auto it = m_timers.find(id); it != m_timers.end()) {
+        it->second->stop();
+        // Not deleted here: settle() may run inside this very timer's signal.
+        it->second.release()->deleteLater();
+        m_timers.erase(it);
+    }
+    std::optional<qint64> next;
+    if (const auto it = m_pendingNext.find(id); it != m_pendingNext.end()) {
+        next = it->second;
+        m_pendingNext.erase(it);
+    }
+    QSet<qint64> ringing = m_ringing;
+    ringing.remove(id);
+    setRinging(std::move(ringing));
+    fireAndForget(m_app.tasks().settleReminder(id, next), "settling a reminder");
+}
+
+void ReminderController::stopRinging(qint64 id) {
+    if (m_ringing.contains(id))
+        settle(id);
+}
+
+void ReminderController::notify(const QList<Task>& due) {
+    Notifier* notifier = m_app.notifier();
+    if (!notifier)
+        return;
+    notifier->chime();
+    QList<ReminderItem> items;
+    for (const Task& task : due)
+        items.append({task->reminderAt, task->text});
+    const ReminderMessage message = composeReminderMessage(items, m_app.clock());
+    if (!m_app.windowFocused())
+        notifier->showToast(message.title, message.body);
+}
+
+} // namespace plodwise

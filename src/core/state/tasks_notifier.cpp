@@ -1,0 +1,186 @@
+#include "state/tasks_notifier.h"
+
+#include "state/app_state.h"
+#include "state/fire_and_forget.h"
+
+#include <algorithm>
+
+namespace plodwise {
+
+TasksNotifier::TasksNotifier(AppState& app)
+    : m_app(app)
+    , m_holder([this] { return build(); }, this) {}
+
+QCoro::Task<QList<Task>> TasksNotifier::build() {
+    const AuthGate gate = co_await m_holder.watch(m_app.gate());
+    if (gate == AuthGate::needsAuth)
+        co_return QList<Task>();
+    const ServicesPtr services = co_await m_holder.watch(m_app.session());
+    QList<Task> tasks = co_await services->tasks.list();
+    fireAndForget(anchorVersion(services), "anchoring the sync version");
+    co_return tasks;
+}
+
+QList<Task> TasksNotifier::currentList() const {
+    const AsyncValue<QList<Task>>& v = m_holder.peek();
+    if (const QList<Task>* list = v.valueOrNull())
+        return *list;
+    if (v.hasError())
+        std::rethrow_exception(v.error());
+    return {};
+}
+
+void TasksNotifier::replace(const Task& task) {
+    QList<Task> list = currentList();
+    for (Task& t : list) {
+        if (t->id == task->id)
+            t = task;
+    }
+    m_holder.setData(std::move(list));
+}
+
+QCoro::Task<void> TasksNotifier::anchorVersion(ServicesPtr services) {
+    try {
+        if (const auto version = co_await services->tasks.syncVersion())
+            m_lastVersion = version;
+    } catch (...) {
+        // The next load anchors it again.
+    }
+}
+
+QCoro::Task<void> TasksNotifier::refresh() {
+    const ServicesPtr services = co_await m_app.session().future();
+    try {
+        m_holder.setData(co_await services->tasks.list());
+    } catch (...) {
+        m_holder.setError(std::current_exception());
+    }
+    co_await anchorVersion(services);
+}
+
+QCoro::Task<void> TasksNotifier::create(QJsonObject body) {
+    const ServicesPtr services = co_await m_app.session().future();
+    const Task created = co_await services->tasks.create(body);
+    QList<Task> list = currentList();
+    list.prepend(created);
+    m_holder.setData(std::move(list));
+}
+
+QCoro::Task<void> TasksNotifier::updateTask(qint64 id, QJsonObject body) {
+    const ServicesPtr services = co_await m_app.session().future();
+    replace(co_await services->tasks.update(id, body));
+}
+
+QCoro::Task<void> TasksNotifier::pickup(qint64 id) {
+    const ServicesPtr services = co_await m_app.session().future();
+    replace(co_await services->tasks.pickup(id));
+}
+
+QCoro::Task<void> TasksNotifier::postpone(qint64 id) {
+    const ServicesPtr services = co_await m_app.session().future();
+    replace(co_await services->tasks.postpone(id));
+}
+
+QCoro::Task<void> TasksNotifier::remove(qint64 id) {
+    const ServicesPtr services = co_await m_app.session().future();
+    co_await services->tasks.remove(id);
+    QList<Task> list = currentList();
+    list.removeIf([id](const Task& t) { return t->id == id; });
+    m_holder.setData(std::move(list));
+}
+
+QCoro::Task<void> TasksNotifier::setChecked(Task task, qint64 checkedCount) {
+    const ServicesPtr services = co_await m_app.session().future();
+    const qint64 clamped = std::max<qint64>(0, std::min(checkedCount, task->targetCount));
+    QList<Task> list = currentList();
+    for (Task& t : list) {
+        if (t->id == task->id) {
+            TaskFields f = *t;
+            f.checkedCount = clamped;
+            t = Task(std::move(f));
+        }
+    }
+    m_holder.setData(std::move(list));
+
+    std::exception_ptr failure;
+    try {
+        replace(co_await services->tasks.check(task->id, checkedCount));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    if (isNetworkFailure(failure))
+        co_await m_app.syncQueue().enqueue(SyncOp::check(task->id, clamped));
+    else
+        co_await refresh();
+}
+
+QCoro::Task<void> TasksNotifier::reorder(QList<qint64> ids) {
+    const ServicesPtr services = co_await m_app.session().future();
+    const QList<Task> current = currentList();
+    QList<Task> ordered;
+    ordered.reserve(current.size());
+    for (qint64 id : ids) {
+        const auto it = std::find_if(current.cbegin(), current.cend(),
+                                     [id](const Task& t) { return t->id == id; });
+        if (it != current.cend())
+            ordered.append(*it);
+    }
+    for (const Task& t : current) {
+        if (!ids.contains(t->id))
+            ordered.append(t);
+    }
+    QList<qint64> order;
+    for (const Task& t : ordered)
+        order.append(t->id);
+    m_holder.setData(std::move(ordered));
+
+    bool failed = false;
+    try {
+        co_await services->tasks.reorder(order);
+    } catch (...) {
+        failed = true;
+    }
+    if (failed)
+        co_await refresh();
+}
+
+QCoro::Task<void> TasksNotifier::settleReminder(qint64 id, std::optional<qint64> next) {
+    try {
+        const ServicesPtr services = co_await m_app.session().future();
+        const QList<Task> list = currentList();
+        const auto it =
+            std::find_if(list.crbegin(), list.crend(), [id](const Task& t) { return t->id == id; });
+        if (it == list.crend())
+            co_return;
+        QJsonObject body = it->toWriteJson();
+        body.insert(QStringLiteral("reminderAt"), next.value_or(0));
+        replace(co_await services->tasks.update(id, body));
+    } catch (...) {
+        // The scheduler finds the reminder due again and retries then.
+    }
+}
+
+QCoro::Task<void> TasksNotifier::pollVersion() {
+    if (m_polling || !m_lastVersion || !LocalStore::open().loadSyncQueue().isEmpty())
+        co_return;
+    m_polling = true;
+    try {
+        co_await runPoll();
+    } catch (...) {
+        // Polling is best effort; the next activity polls again.
+    }
+    m_polling = false;
+}
+
+QCoro::Task<void> TasksNotifier::runPoll() {
+    const ServicesPtr services = co_await m_app.session().future();
+    const auto version = co_await services->tasks.syncVersion();
+    if (!version || !(*m_lastVersion < *version))
+        co_return;
+    co_await refresh();
+    m_app.streak().holder().invalidate();
+}
+
+} // namespace plodwise

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "api_fixture.h"
+#include "berlin.h"
+#include "state/app_state.h"
+
+#include <QJsonArray>
+
+// Records what the reminder scheduler asks of the desktop.
+struct RecordingNotifier final : plodwise::Notifier {
+    int chimes = 0;
+    QList<QPair<QString, QString>> toasts;
+    void chime() override { ++chimes; }
+    void showToast(const QString& title, const QString& body) override {
+        toasts.append({title, body});
+    }
+};
+
+// An AppState over a fresh local store, a fake server that knows the account routes, and a
+// clock standing still in Berlin.
+struct StateFixture : ApiFixture {
+    plodwise::ManualClock clock{berlinAt(2025, 3, 10, 9, 0), berlin()};
+    RecordingNotifier notifier;
+    bool focused = false;
+    std::unique_ptr<plodwise::AppState> app;
+
+    explicit StateFixture(plodwise::ApiClient::Timeouts timeouts = {})
+        : ApiFixture(timeouts) {
+        server.setFor("POST /api/auth/guest",
+                      FakeHttpServer::Reply{201, R"({"token":"guest-1","userId":1})"});
+        server.setFor("GET /api/auth/me",
+                      FakeHttpServer::Reply{200, R"({"userId":1,"isGuest":true})"});
+        server.setFor("GET /api/tasks", FakeHttpServer::Reply{200, "[]"});
+        server.setFor("GET /api/sync/version", FakeHttpServer::Reply{200, R"({"version":1})"});
+        server.setFor(
+            "GET /api/streak",
+            FakeHttpServer::Reply{200, R"({"startDate":"2025-03-01","completedDates":[]})"});
+        plodwise::AppState::Config config;
+        config.clock = &clock;
+        config.settings = settingsFor(server.baseUrl());
+        config.timeouts = timeouts;
+        config.notifier = &notifier;
+        config.windowFocused = [this] {
+            return focused;
+        };
+        config.ringDuration = std::chrono::milliseconds(100);
+        app = std::make_unique<plodwise::AppState>(config);
+    }
+
+    ~StateFixture() {
+        // Let background work (version anchoring, settling) finish before the state goes.
+        QTest::qWait(50);
+        app.reset();
+    }
+
+    // Signs in with a stored token and loads the list the server gives.
+    QList<plodwise::Task> signedInWith(const QJsonArray& tasks) {
+        setToken("user-1");
+        server.setFor("GET /api/tasks", FakeHttpServer::Reply::json(200, tasks));
+        return testing::await(app->tasks().holder().future());
+    }
+
+    QList<plodwise::Task> list() const {
+        const auto* v = app->tasks().holder().peek().valueOrNull();
+        return v ? *v : QList<plodwise::Task>();
+    }
+
+    plodwise::Task taskWithId(qint64 id) const {
+        for (const plodwise::Task& t : list()) {
+            if (t->id == id)
+                return t;
+        }
+        qFatal("no task %lld", static_cast<long long>(id));
+    }
+
+    static QJsonObject task(qint64 id, int checked = 0, int target = 1) {
+        return {{"id", id},
+                {"text", QStringLiteral("Task %1").arg(id)},
+                {"checkedCount", checked},
+                {"targetCount", target},
+                {"dueDate", "2025-03-10"}};
+    }
+};
