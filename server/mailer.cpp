@@ -250,8 +250,11 @@ OutboxMailer::OutboxMailer(QString folder)
 
 void OutboxMailer::send(const Mail& mail) {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const QString name =
-        QStringLiteral("%1-%2-%3.eml").arg(now).arg(mail.purpose, crypto::randomHex(6));
+    // Names sort in the order the mails were written.
+    const QString name = QStringLiteral("%1-%2-%3-%4.eml")
+                             .arg(now)
+                             .arg(++m_sequence, 6, 10, QLatin1Char('0'))
+                             .arg(mail.purpose, crypto::randomHex(6));
     QSaveFile file(QDir(m_folder).filePath(name));
     if (!file.open(QIODevice::WriteOnly)) {
         qWarning("outbox: cannot write %s", qPrintable(file.fileName()));

@@ -39,6 +39,7 @@ public:
 
 private:
     QString m_folder;
+    quint64 m_sequence = 0;
 };
 
 // Sends each mail over its own SMTP connection (STARTTLS or implicit TLS; never plain text).

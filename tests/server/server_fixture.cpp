@@ -1,0 +1,238 @@
+#include "server_fixture.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTimer>
+#include <QtTest>
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace testing {
+
+QByteArray Reply::header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+namespace {
+
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QString postgresBin() {
+    const QDir root(QStringLiteral("/usr/lib/postgresql"));
+    const QStringList versions = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (auto it = versions.crbegin(); it != versions.crend(); ++it) {
+        const QString bin = root.filePath(*it + QStringLiteral("/bin"));
+        if (QFile::exists(bin + QStringLiteral("/initdb")))
+            return bin;
+    }
+    return {};
+}
+
+} // namespace
+
+std::unique_ptr<PostgresCluster> PostgresCluster::start() {
+    const QString bin = postgresBin();
+    if (bin.isEmpty())
+        return nullptr;
+    auto cluster = std::unique_ptr<PostgresCluster>(new PostgresCluster);
+    cluster->m_bin = bin;
+    cluster->m_dir = std::make_unique<QTemporaryDir>();
+    const QString dir = cluster->m_dir->path();
+    // initdb refuses to run as root: the cluster belongs to the postgres user.
+    if (geteuid() == 0) {
+        const passwd* pg = getpwnam("postgres");
+        if (!pg)
+            throw std::runtime_error("PostgreSQL is installed but there is no postgres user");
+        if (chown(qPrintable(dir), pg->pw_uid, pg->pw_gid) != 0)
+            throw std::runtime_error("cannot hand the cluster folder to the postgres user");
+    }
+    cluster->m_port = freePort();
+    QString output;
+    if (!cluster->run(bin + QStringLiteral("/initdb"),
+                      {QStringLiteral("-D"), dir + QStringLiteral("/data"), QStringLiteral("-U"),
+                       QStringLiteral("postgres"), QStringLiteral("--auth=trust"),
+                       QStringLiteral("--no-sync"), QStringLiteral("-E"), QStringLiteral("UTF8")},
+                      &output))
+        throw std::runtime_error("initdb failed: " + output.toStdString());
+    const QString serverOptions =
+        QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off")
+            .arg(cluster->m_port)
+            .arg(dir);
+    if (!cluster->run(bin + QStringLiteral("/pg_ctl"),
+                      {QStringLiteral("-D"), dir + QStringLiteral("/data"), QStringLiteral("-l"),
+                       dir + QStringLiteral("/log"), QStringLiteral("-o"), serverOptions,
+                       QStringLiteral("-w"), QStringLiteral("start")},
+                      &output))
+        throw std::runtime_error("pg_ctl start failed: " + output.toStdString());
+    return cluster;
+}
+
+PostgresCluster::~PostgresCluster() {
+    if (m_port != 0)
+        run(m_bin + QStringLiteral("/pg_ctl"),
+            {QStringLiteral("-D"), m_dir->path() + QStringLiteral("/data"), QStringLiteral("-m"),
+             QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")});
+}
+
+bool PostgresCluster::run(const QString& program, const QStringList& args, QString* output) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    if (geteuid() == 0)
+        process.start(QStringLiteral("runuser"),
+                      QStringList{QStringLiteral("-u"), QStringLiteral("postgres"),
+                                  QStringLiteral("--"), program} +
+                          args);
+    else
+        process.start(program, args);
+    const bool finished = process.waitForFinished(60000);
+    if (output)
+        *output = QString::fromLocal8Bit(process.readAll());
+    return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+QString PostgresCluster::createDatabase() {
+    const QString name = QStringLiteral("plodwise_test_%1").arg(++m_databases);
+    {
+        QSqlDatabase admin =
+            QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("cluster-admin"));
+        admin.setHostName(QStringLiteral("127.0.0.1"));
+        admin.setPort(m_port);
+        admin.setUserName(QStringLiteral("postgres"));
+        admin.setDatabaseName(QStringLiteral("postgres"));
+        if (!admin.open())
+            throw std::runtime_error("cannot reach the test cluster: " +
+                                     admin.lastError().text().toStdString());
+        QSqlQuery query(admin);
+        // The name is ours, made of letters, digits and underscores.
+        if (!query.exec(QStringLiteral("CREATE DATABASE %1").arg(name)))
+            throw std::runtime_error("CREATE DATABASE failed: " +
+                                     query.lastError().text().toStdString());
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("cluster-admin"));
+    return QStringLiteral("postgres://postgres@127.0.0.1:%1/%2").arg(m_port).arg(name);
+}
+
+plodwise::server::ServerOptions ServerFixture::testOptions() {
+    plodwise::server::ServerOptions options;
+    options.address = QHostAddress::LocalHost;
+    options.port = 0;
+    options.maxBodyBytes = 64 * 1024;
+    options.limits.loginFailuresPerAddress = 1000;
+    options.limits.codesPerAddressPerHour = 1000;
+    options.limits.guestsPerAddressPerHour = 1000;
+    options.limits.feedbackPerHour = 3;
+    // Cheapest argon2id, so the sanitized build stays quick; the product default is 19 MiB.
+    options.passwordOpsLimit = 1;
+    options.passwordMemLimitBytes = 8 * 1024;
+    return options;
+}
+
+ServerFixture::ServerFixture(plodwise::server::ServerOptions options, PostgresCluster* postgres)
+    : m_options(std::move(options))
+    , m_clock(QDate(2025, 3, 10), QTime(10, 0), QTimeZone("Europe/Berlin")) {
+    m_options.database =
+        postgres ? postgres->createDatabase() : m_dir.filePath(QStringLiteral("plodwise.sqlite3"));
+    m_options.outboxDir = m_dir.filePath(QStringLiteral("outbox"));
+    m_server = std::make_unique<plodwise::server::Server>(m_options, m_clock);
+    QString error;
+    if (!m_server->start(&error))
+        throw std::runtime_error("server did not start: " + error.toStdString());
+}
+
+ServerFixture::~ServerFixture() = default;
+
+Reply ServerFixture::send(const QByteArray& method, const QString& path, const Caller& caller,
+                          const std::optional<QByteArray>& body,
+                          const QList<QPair<QByteArray, QByteArray>>& headers) {
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path)));
+    request.setRawHeader("Content-Type", "application/json");
+    request.setRawHeader("X-Device-Id", caller.deviceId.toUtf8());
+    request.setRawHeader("X-Plodwise-Client", "desktop");
+    request.setRawHeader("X-Plodwise-Desktop-Key", desktopKey);
+    request.setRawHeader("X-Plodwise-OS", "Linux");
+    request.setRawHeader("X-Plodwise-OS-Version", "Debian 12");
+    if (!caller.token.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + caller.token.toUtf8());
+    for (const auto& [name, value] : headers) {
+        if (value.isNull())
+            request.setRawHeader(name, QByteArray()); // removes it
+        else
+            request.setRawHeader(name, value);
+    }
+    QNetworkReply* reply = body ? m_network.sendCustomRequest(request, method, *body)
+                                : m_network.sendCustomRequest(request, method);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, [&loop] { loop.exit(1); });
+    if (!reply->isFinished() && loop.exec() != 0)
+        qFatal("request %s %s got no answer", method.constData(), qPrintable(path));
+    Reply out;
+    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    out.body = reply->readAll();
+    for (const auto& pair : reply->rawHeaderPairs())
+        out.headers.append(pair);
+    reply->deleteLater();
+    return out;
+}
+
+QString ServerFixture::guest(Caller& caller) {
+    const Reply reply = send("POST", QStringLiteral("/api/auth/guest"), caller);
+    if (reply.status != 201)
+        qFatal("guest failed: %d %s", reply.status, reply.body.constData());
+    caller.token = reply.object().value(QStringLiteral("token")).toString();
+    return caller.token;
+}
+
+QString ServerFixture::lastCode(const QString& email, QString* language) {
+    const QDir dir(m_options.outboxDir);
+    QString code;
+    for (const QString& name : dir.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name)) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString mail = QString::fromUtf8(file.readAll());
+        if (!mail.contains(QStringLiteral("\r\nTo: %1\r\n").arg(email)))
+            continue;
+        static const QRegularExpression codeLine(QStringLiteral("X-Plodwise-Code: (\\d{6})"));
+        static const QRegularExpression langLine(QStringLiteral("Content-Language: (\\w+)"));
+        code = codeLine.match(mail).captured(1);
+        if (language)
+            *language = langLine.match(mail).captured(1);
+    }
+    return code;
+}
+
+void ServerFixture::registerAccount(Caller& caller, const QString& email, const QString& password) {
+    const Reply sent = sendJson("POST", QStringLiteral("/api/auth/send-verification-code"), caller,
+                                {{"email", email}, {"lang", "en"}});
+    if (sent.status != 204)
+        qFatal("send code failed: %d %s", sent.status, sent.body.constData());
+    const Reply registered = sendJson("POST", QStringLiteral("/api/auth/register"), caller,
+                                      {{"email", email},
+                                       {"password", password},
+                                       {"verificationCode", lastCode(email)},
+                                       {"turnstileToken", ""}});
+    if (registered.status != 201)
+        qFatal("register failed: %d %s", registered.status, registered.body.constData());
+    caller.token = registered.object().value(QStringLiteral("token")).toString();
+}
+
+} // namespace testing

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "platform/clock.h"
+#include "server.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+
+namespace testing {
+
+// One answer of the server, read synchronously.
+struct Reply {
+    int status = 0;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+
+    QJsonObject object() const { return QJsonDocument::fromJson(body).object(); }
+    QJsonArray array() const { return QJsonDocument::fromJson(body).array(); }
+    QByteArray header(const QByteArray& name) const;
+};
+
+// Who sends a request: a device, and the token it holds (if any).
+struct Caller {
+    Caller() = default;
+    explicit Caller(QString device, QString bearer = {})
+        : deviceId(std::move(device))
+        , token(std::move(bearer)) {}
+
+    QString deviceId = QStringLiteral("device-a");
+    QString token;
+};
+
+// A throw-away PostgreSQL cluster in a temp folder, on a free port, run by the postgres user.
+class PostgresCluster {
+public:
+    ~PostgresCluster();
+    // Nothing when PostgreSQL is not installed; throws a message when it fails to start.
+    static std::unique_ptr<PostgresCluster> start();
+    // A new, empty database; its URL.
+    QString createDatabase();
+
+private:
+    bool run(const QString& program, const QStringList& args, QString* output = nullptr);
+    QString m_bin;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    quint16 m_port = 0;
+    int m_databases = 0;
+};
+
+// Runs plodwise::server::Server in this process, on 127.0.0.1 and a free port, with a temp
+// database (SQLite, or PostgreSQL when a cluster is given) and a ManualClock.
+class ServerFixture {
+public:
+    static constexpr const char* desktopKey = "56f66e62c8da46ed5111d7fff81924bb6a38ecaad8cc2f36";
+
+    // Limits high enough that the tests on one address do not trip over each other.
+    static plodwise::server::ServerOptions testOptions();
+
+    ServerFixture(plodwise::server::ServerOptions options, PostgresCluster* postgres);
+    ~ServerFixture();
+
+    plodwise::ManualClock& clock() { return m_clock; }
+    quint16 port() const { return m_server->port(); }
+    const QString& outbox() const { return m_options.outboxDir; }
+
+    // Sends a request with the desktop's headers; `body` is sent as given (may be invalid).
+    Reply send(const QByteArray& method, const QString& path, const Caller& caller,
+               const std::optional<QByteArray>& body = std::nullopt,
+               const QList<QPair<QByteArray, QByteArray>>& headers = {});
+    Reply get(const QString& path, const Caller& caller) { return send("GET", path, caller); }
+    Reply sendJson(const QByteArray& method, const QString& path, const Caller& caller,
+                   const QJsonObject& body) {
+        return send(method, path, caller, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    }
+
+    // A new guest on the device; its token.
+    QString guest(Caller& caller);
+    // The newest code mailed to the address, or "" when none.
+    QString lastCode(const QString& email, QString* language = nullptr);
+    // A registered account with this password, signed in on the caller's device.
+    void registerAccount(Caller& caller, const QString& email, const QString& password);
+
+private:
+    QTemporaryDir m_dir;
+    plodwise::server::ServerOptions m_options;
+    plodwise::ManualClock m_clock;
+    std::unique_ptr<plodwise::server::Server> m_server;
+    QNetworkAccessManager m_network;
+};
+
+} // namespace testing
