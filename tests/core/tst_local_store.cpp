@@ -225,6 +225,8 @@ private slots:
         QVERIFY(!prefsOnDisk().contains("plodwise_token"));
         restart();
         QCOMPARE(testing::await(LocalStore::open().getToken()), QStringLiteral("secret-1"));
+        // Served from memory the second time, and still whole.
+        QCOMPARE(testing::await(LocalStore::open().getToken()), QStringLiteral("secret-1"));
         testing::await(LocalStore::open().clearToken());
         QVERIFY(!m_secrets->values.contains("plodwise_token"));
         QCOMPARE(testing::await(LocalStore::open().getToken()), std::optional<QString>());

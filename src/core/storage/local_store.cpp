@@ -69,8 +69,11 @@ void LocalStore::configure(Setup setup) {
 
 QCoro::Task<std::optional<QString>> LocalStore::getToken() {
     const auto shared = m_shared; // the store object may be a temporary of the caller
-    if (shared->token)
-        co_return *shared->token;
+    if (shared->token) {
+        // A copy: QCoro 0.8 moves from any non-const lvalue given to co_return.
+        const std::optional<QString> cached = *shared->token;
+        co_return cached;
+    }
     std::optional<QString> token;
     bool fromSecrets = false;
     if (shared->secretsUsable) {
