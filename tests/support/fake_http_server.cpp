@@ -47,6 +47,15 @@ qsizetype FakeHttpServer::countOf(const QString& route) const {
     });
 }
 
+const FakeHttpServer::Request& FakeHttpServer::lastOf(const QString& route) const
+{
+    for (auto it = m_requests.crbegin(); it != m_requests.crend(); ++it) {
+        if (QString::fromLatin1(it->method) + QLatin1Char(' ') + it->path == route)
+            return *it;
+    }
+    qFatal("no request to %s", qPrintable(route));
+}
+
 FakeHttpServer::Reply FakeHttpServer::nextReply(const QString& route) {
     if (auto it = m_routeScripts.find(route); it != m_routeScripts.end() && !it->isEmpty())
         return it->takeFirst();

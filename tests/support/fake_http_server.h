@@ -52,6 +52,8 @@ public:
     void enqueueFor(const QString& route, Reply reply) { m_routeScripts[route].append(reply); }
     void setFor(const QString& route, Reply reply) { m_routeDefaults.insert(route, reply); }
     qsizetype countOf(const QString& route) const;
+    // The latest request to the route; fails the test when there is none.
+    const Request& lastOf(const QString& route) const;
 
     const QList<Request>& requests() const { return m_requests; }
     // Runs the event loop until `count` requests have arrived; false after the watchdog.
