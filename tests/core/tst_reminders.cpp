@@ -1,0 +1,135 @@
+#include "state_fixture.h"
+
+#include <QTest>
+
+using namespace plodwise;
+using Reply = FakeHttpServer::Reply;
+
+namespace {
+
+qint64 at(int h, int m, int s = 0, int day = 10)
+{
+    return berlinAt(2025, 3, day, h, m, s).toMSecsSinceEpoch();
+}
+
+QJsonObject reminding(qint64 id, qint64 reminderAt, bool daily = false)
+{
+    QJsonObject t = StateFixture::task(id);
+    t.insert("reminderAt", reminderAt);
+    if (daily) {
+        t.insert("type", "repeat");
+        t.insert("repeat", QJsonObject{{"kind", "daily"}});
+        t.remove("dueDate");
+    }
+    return t;
+}
+
+} // namespace
+
+// The fixture's clock reads 09:00 on Monday 2025-03-10 in Berlin; rings last 100 ms.
+class RemindersTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void oneOffReminderRingsThenIsCleared()
+    {
+        StateFixture f;
+        const QList<Task> tasks = f.signedInWith({reminding(1, at(8, 59))});
+        f.server.setFor("PUT /api/tasks/1", Reply::json(200, StateFixture::task(1)));
+        const QList<Task> due = f.app->reminders().checkDue(tasks);
+        QCOMPARE(due.size(), 1);
+        QCOMPARE(f.app->reminders().ringing(), QSet<qint64>{1});
+        QCOMPARE(f.notifier.chimes, 1);
+        QCOMPARE(f.notifier.toasts.size(), 1);
+        QCOMPARE(f.notifier.toasts.front().first, QStringLiteral("Task 1"));
+        QCOMPARE(f.notifier.toasts.front().second, QString::fromUtf8("Reminder \u00B7 08:59"));
+
+        QVERIFY(f.app->reminders().checkDue(tasks).isEmpty()); // ringing: not again
+        QVERIFY(QTest::qWaitFor([&] { return f.server.countOf("PUT /api/tasks/1") == 1; }));
+        QVERIFY(f.app->reminders().ringing().isEmpty());
+        QCOMPARE(f.server.lastOf("PUT /api/tasks/1").json().toObject().value("reminderAt").toInt(), 0);
+    }
+
+    void dailyReminderMovesToTomorrow()
+    {
+        StateFixture f;
+        f.clock.setNow(berlinAt(2025, 3, 10, 8, 0, 3));
+        const QList<Task> tasks = f.signedInWith({reminding(1, at(8, 0), true)});
+        f.server.setFor("PUT /api/tasks/1", Reply::json(200, StateFixture::task(1)));
+        QCOMPARE(f.app->reminders().checkDue(tasks).size(), 1);
+        QVERIFY(QTest::qWaitFor([&] { return f.server.countOf("PUT /api/tasks/1") == 1; }));
+        QCOMPARE(f.server.lastOf("PUT /api/tasks/1").json().toObject().value("reminderAt").toInteger(),
+                 at(8, 0, 0, 11));
+    }
+
+    void staleReminderSettlesSilently()
+    {
+        StateFixture f;
+        const QList<Task> tasks =
+            f.signedInWith({reminding(1, at(8, 54)), reminding(2, at(8, 54), true)});
+        f.server.setFor("PUT /api/tasks/1", Reply::json(200, StateFixture::task(1)));
+        f.server.setFor("PUT /api/tasks/2", Reply::json(200, StateFixture::task(2)));
+        QVERIFY(f.app->reminders().checkDue(tasks).isEmpty());
+        QCOMPARE(f.notifier.chimes, 0);
+        QVERIFY(f.app->reminders().ringing().isEmpty());
+        QVERIFY(QTest::qWaitFor([&] {
+            return f.server.countOf("PUT /api/tasks/1") == 1 &&
+                   f.server.countOf("PUT /api/tasks/2") == 1;
+        }));
+        QCOMPARE(f.server.lastOf("PUT /api/tasks/1").json().toObject().value("reminderAt").toInt(), 0);
+        QCOMPARE(f.server.lastOf("PUT /api/tasks/2").json().toObject().value("reminderAt").toInteger(),
+                 at(8, 54, 0, 11));
+    }
+
+    void twoDueTogetherShareOneChimeAndNotification()
+    {
+        StateFixture f;
+        const QList<Task> tasks = f.signedInWith(
+            {reminding(1, at(8, 58)), StateFixture::task(3), reminding(2, at(9, 0))});
+        const QList<Task> due = f.app->reminders().checkDue(tasks);
+        QCOMPARE(due.size(), 2);
+        QCOMPARE(due[0]->id, 1);
+        QCOMPARE(f.notifier.chimes, 1);
+        QCOMPARE(f.notifier.toasts,
+                 (QList<QPair<QString, QString>>{{"2 reminders due", "Task 1, Task 2"}}));
+        QVERIFY(QTest::qWaitFor([&] {
+            return f.server.countOf("PUT /api/tasks/1") == 1 &&
+                   f.server.countOf("PUT /api/tasks/2") == 1;
+        }));
+    }
+
+    void futureRemindersWait()
+    {
+        StateFixture f;
+        const QList<Task> tasks = f.signedInWith({reminding(1, at(9, 0, 1))});
+        QVERIFY(f.app->reminders().checkDue(tasks).isEmpty());
+        QCOMPARE(f.notifier.chimes, 0);
+    }
+
+    void silencingSettlesAtOnce()
+    {
+        StateFixture f;
+        const QList<Task> tasks = f.signedInWith({reminding(1, at(8, 59))});
+        f.server.setFor("PUT /api/tasks/1", Reply::json(200, StateFixture::task(1)));
+        f.app->reminders().checkDue(tasks);
+        f.app->reminders().stopRinging(1);
+        QVERIFY(f.app->reminders().ringing().isEmpty());
+        f.app->reminders().stopRinging(1); // not ringing any more: nothing
+        QTest::qWait(300); // longer than a ring: its timer must not settle it again
+        QCOMPARE(f.server.countOf("PUT /api/tasks/1"), 1);
+    }
+
+    void focusedWindowGetsNoSystemNotification()
+    {
+        StateFixture f;
+        f.focused = true;
+        const QList<Task> tasks = f.signedInWith({reminding(1, at(8, 59))});
+        QCOMPARE(f.app->reminders().checkDue(tasks).size(), 1);
+        QCOMPARE(f.notifier.chimes, 1);
+        QVERIFY(f.notifier.toasts.isEmpty());
+        f.app->reminders().stopRinging(1);
+    }
+};
+
+QTEST_GUILESS_MAIN(RemindersTest)
+#include "tst_reminders.moc"
