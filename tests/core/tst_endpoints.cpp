@@ -217,9 +217,9 @@ private slots:
         ApiFixture f;
         const auto client = std::make_shared<ApiClient>(
             LocalStore::open(), ApiFixture::settingsFor(ApiFixture::closedPortUrl()));
-        for (const char* op : {"list", "create", "update", "delete", "check", "reorder", "pickup",
-                               "postpone", "devices", "revoke", "feedback", "get streak",
-                               "put streak"}) {
+        for (const char* op :
+             {"list", "create", "update", "delete", "check", "reorder", "pickup", "postpone",
+              "devices", "revoke", "feedback", "get streak", "put streak"}) {
             const std::exception_ptr error = failureOf(run(client, op));
             QVERIFY2(isNetworkFailure(error), op);
             QCOMPARE(

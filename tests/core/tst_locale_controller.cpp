@@ -16,22 +16,19 @@ class LocaleControllerTest : public QObject {
     QTemporaryDir m_dir;
 
 private slots:
-    void init()
-    {
+    void init() {
         QFile::remove(m_dir.filePath("prefs.json"));
-        LocalStore::configure({{m_dir.filePath("prefs.json"), QString()},
-                               std::make_shared<FakeSecretStore>()});
+        LocalStore::configure(
+            {{m_dir.filePath("prefs.json"), QString()}, std::make_shared<FakeSecretStore>()});
         I18n::load("en");
     }
 
-    void choosingALanguageLoadsStoresAndPublishes()
-    {
+    void choosingALanguageLoadsStoresAndPublishes() {
         LocaleController locale;
         QSignalSpy changed(&locale, &LocaleController::changed);
         // When the value changes, the new table is already there.
         QString textSeen;
-        connect(&locale, &LocaleController::changed,
-                [&] { textSeen = I18n::t("hero.title"); });
+        connect(&locale, &LocaleController::changed, [&] { textSeen = I18n::t("hero.title"); });
         locale.set("ja");
         QCOMPARE(locale.code(), QStringLiteral("ja"));
         QCOMPARE(I18n::code(), QStringLiteral("ja"));
@@ -41,14 +38,12 @@ private slots:
         QVERIFY(textSeen != QStringLiteral("hero.title"));
     }
 
-    void currentOrUnsupportedCodeDoesNothing_data()
-    {
+    void currentOrUnsupportedCodeDoesNothing_data() {
         QTest::addColumn<QString>("code");
         QTest::newRow("current") << "en";
         QTest::newRow("unsupported") << "fr";
     }
-    void currentOrUnsupportedCodeDoesNothing()
-    {
+    void currentOrUnsupportedCodeDoesNothing() {
         QFETCH(QString, code);
         LocaleController locale;
         QSignalSpy changed(&locale, &LocaleController::changed);

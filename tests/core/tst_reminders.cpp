@@ -7,13 +7,11 @@ using Reply = FakeHttpServer::Reply;
 
 namespace {
 
-qint64 at(int h, int m, int s = 0, int day = 10)
-{
+qint64 at(int h, int m, int s = 0, int day = 10) {
     return berlinAt(2025, 3, day, h, m, s).toMSecsSinceEpoch();
 }
 
-QJsonObject reminding(qint64 id, qint64 reminderAt, bool daily = false)
-{
+QJsonObject reminding(qint64 id, qint64 reminderAt, bool daily = false) {
     QJsonObject t = StateFixture::task(id);
     t.insert("reminderAt", reminderAt);
     if (daily) {
@@ -31,8 +29,7 @@ class RemindersTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void oneOffReminderRingsThenIsCleared()
-    {
+    void oneOffReminderRingsThenIsCleared() {
         StateFixture f;
         const QList<Task> tasks = f.signedInWith({reminding(1, at(8, 59))});
         f.server.setFor("PUT /api/tasks/1", Reply::json(200, StateFixture::task(1)));
@@ -47,23 +44,23 @@ private slots:
         QVERIFY(f.app->reminders().checkDue(tasks).isEmpty()); // ringing: not again
         QVERIFY(QTest::qWaitFor([&] { return f.server.countOf("PUT /api/tasks/1") == 1; }));
         QVERIFY(f.app->reminders().ringing().isEmpty());
-        QCOMPARE(f.server.lastOf("PUT /api/tasks/1").json().toObject().value("reminderAt").toInt(), 0);
+        QCOMPARE(f.server.lastOf("PUT /api/tasks/1").json().toObject().value("reminderAt").toInt(),
+                 0);
     }
 
-    void dailyReminderMovesToTomorrow()
-    {
+    void dailyReminderMovesToTomorrow() {
         StateFixture f;
         f.clock.setNow(berlinAt(2025, 3, 10, 8, 0, 3));
         const QList<Task> tasks = f.signedInWith({reminding(1, at(8, 0), true)});
         f.server.setFor("PUT /api/tasks/1", Reply::json(200, StateFixture::task(1)));
         QCOMPARE(f.app->reminders().checkDue(tasks).size(), 1);
         QVERIFY(QTest::qWaitFor([&] { return f.server.countOf("PUT /api/tasks/1") == 1; }));
-        QCOMPARE(f.server.lastOf("PUT /api/tasks/1").json().toObject().value("reminderAt").toInteger(),
-                 at(8, 0, 0, 11));
+        QCOMPARE(
+            f.server.lastOf("PUT /api/tasks/1").json().toObject().value("reminderAt").toInteger(),
+            at(8, 0, 0, 11));
     }
 
-    void staleReminderSettlesSilently()
-    {
+    void staleReminderSettlesSilently() {
         StateFixture f;
         const QList<Task> tasks =
             f.signedInWith({reminding(1, at(8, 54)), reminding(2, at(8, 54), true)});
@@ -76,13 +73,14 @@ private slots:
             return f.server.countOf("PUT /api/tasks/1") == 1 &&
                    f.server.countOf("PUT /api/tasks/2") == 1;
         }));
-        QCOMPARE(f.server.lastOf("PUT /api/tasks/1").json().toObject().value("reminderAt").toInt(), 0);
-        QCOMPARE(f.server.lastOf("PUT /api/tasks/2").json().toObject().value("reminderAt").toInteger(),
-                 at(8, 54, 0, 11));
+        QCOMPARE(f.server.lastOf("PUT /api/tasks/1").json().toObject().value("reminderAt").toInt(),
+                 0);
+        QCOMPARE(
+            f.server.lastOf("PUT /api/tasks/2").json().toObject().value("reminderAt").toInteger(),
+            at(8, 54, 0, 11));
     }
 
-    void twoDueTogetherShareOneChimeAndNotification()
-    {
+    void twoDueTogetherShareOneChimeAndNotification() {
         StateFixture f;
         const QList<Task> tasks = f.signedInWith(
             {reminding(1, at(8, 58)), StateFixture::task(3), reminding(2, at(9, 0))});
@@ -98,16 +96,14 @@ private slots:
         }));
     }
 
-    void futureRemindersWait()
-    {
+    void futureRemindersWait() {
         StateFixture f;
         const QList<Task> tasks = f.signedInWith({reminding(1, at(9, 0, 1))});
         QVERIFY(f.app->reminders().checkDue(tasks).isEmpty());
         QCOMPARE(f.notifier.chimes, 0);
     }
 
-    void silencingSettlesAtOnce()
-    {
+    void silencingSettlesAtOnce() {
         StateFixture f;
         const QList<Task> tasks = f.signedInWith({reminding(1, at(8, 59))});
         f.server.setFor("PUT /api/tasks/1", Reply::json(200, StateFixture::task(1)));
@@ -115,12 +111,11 @@ private slots:
         f.app->reminders().stopRinging(1);
         QVERIFY(f.app->reminders().ringing().isEmpty());
         f.app->reminders().stopRinging(1); // not ringing any more: nothing
-        QTest::qWait(300); // longer than a ring: its timer must not settle it again
+        QTest::qWait(300);                 // longer than a ring: its timer must not settle it again
         QCOMPARE(f.server.countOf("PUT /api/tasks/1"), 1);
     }
 
-    void focusedWindowGetsNoSystemNotification()
-    {
+    void focusedWindowGetsNoSystemNotification() {
         StateFixture f;
         f.focused = true;
         const QList<Task> tasks = f.signedInWith({reminding(1, at(8, 59))});

@@ -10,8 +10,7 @@ class SessionTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void firstStartAsksForSignInAndSendsNothing()
-    {
+    void firstStartAsksForSignInAndSendsNothing() {
         StateFixture f;
         QCOMPARE(testing::await(f.app->gate().future()), AuthGate::needsAuth);
         QVERIFY(testing::await(f.app->tasks().holder().future()).isEmpty());
@@ -21,8 +20,7 @@ private slots:
         QVERIFY(f.app->session().peek().isLoading()); // never computed
     }
 
-    void guestChoiceMakesAGuestAccount()
-    {
+    void guestChoiceMakesAGuestAccount() {
         StateFixture f;
         LocalStore::open().setGuestChosen(true);
         QCOMPARE(testing::await(f.app->gate().future()), AuthGate::ready);
@@ -34,8 +32,7 @@ private slots:
         QCOMPARE(testing::await(LocalStore::open().getToken()), QStringLiteral("guest-1"));
     }
 
-    void storedTokenOnlyAsksWhoItIs()
-    {
+    void storedTokenOnlyAsksWhoItIs() {
         StateFixture f;
         f.setToken("user-1");
         QCOMPARE(testing::await(f.app->gate().future()), AuthGate::ready);
@@ -44,8 +41,7 @@ private slots:
         QCOMPARE(f.server.countOf("GET /api/auth/me"), 1);
     }
 
-    void concurrentReadersShareOneSession()
-    {
+    void concurrentReadersShareOneSession() {
         StateFixture f;
         LocalStore::open().setGuestChosen(true);
         auto a = f.app->session().future();
@@ -58,8 +54,7 @@ private slots:
         QCOMPARE(f.server.countOf("GET /api/auth/me"), 1);
     }
 
-    void failedSessionStaysFailedUntilInvalidated()
-    {
+    void failedSessionStaysFailedUntilInvalidated() {
         StateFixture f;
         f.setToken("user-1");
         f.server.enqueueFor("GET /api/auth/me", Reply{401, R"({"message":"Signed out"})"});
@@ -71,8 +66,7 @@ private slots:
         QCOMPARE(f.server.countOf("GET /api/auth/me"), 2);
     }
 
-    void guestTokenSurvivesAFailedWhoAmI()
-    {
+    void guestTokenSurvivesAFailedWhoAmI() {
         StateFixture f;
         LocalStore::open().setGuestChosen(true);
         f.server.enqueueFor("GET /api/auth/me", Reply::empty(503));
@@ -82,8 +76,7 @@ private slots:
         QCOMPARE(f.server.countOf("POST /api/auth/guest"), 1); // not a second guest account
     }
 
-    void signOutForgetsTokenAndGuestChoice()
-    {
+    void signOutForgetsTokenAndGuestChoice() {
         StateFixture f;
         f.setToken("user-1");
         LocalStore::open().setGuestChosen(true);
@@ -95,8 +88,7 @@ private slots:
         QVERIFY(testing::await(f.app->tasks().holder().future()).isEmpty());
     }
 
-    void sessionReadUnderNeedsAuthMakesAGuest()
-    {
+    void sessionReadUnderNeedsAuthMakesAGuest() {
         // The account menu reads the session even before the user chose.
         StateFixture f;
         QCOMPARE(testing::await(f.app->gate().future()), AuthGate::needsAuth);
@@ -104,8 +96,7 @@ private slots:
         QCOMPARE(testing::await(LocalStore::open().getToken()), QStringLiteral("guest-1"));
     }
 
-    void tasksReloadWhenTheSessionChanges()
-    {
+    void tasksReloadWhenTheSessionChanges() {
         StateFixture f;
         f.signedInWith({StateFixture::task(1)});
         QCOMPARE(f.server.countOf("GET /api/tasks"), 1);

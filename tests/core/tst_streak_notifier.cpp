@@ -7,8 +7,7 @@ using Reply = FakeHttpServer::Reply;
 
 namespace {
 
-Reply streakReply(const QStringList& dates)
-{
+Reply streakReply(const QStringList& dates) {
     return Reply::json(200, QJsonObject{{"startDate", "2025-03-01"},
                                         {"completedDates", QJsonArray::fromStringList(dates)}});
 }
@@ -20,24 +19,24 @@ class StreakNotifierTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void completingTheDayAddsTodayAndUploads()
-    {
+    void completingTheDayAddsTodayAndUploads() {
         StateFixture f;
         f.setToken("user-1");
         f.server.setFor("GET /api/streak", streakReply({"2025-03-09"}));
         testing::await(f.app->streak().holder().future());
         f.server.setFor("PUT /api/streak", Reply::late(200, 200, "{}"));
         auto reconcile = f.app->streak().reconcile(true);
-        QVERIFY(f.app->streak().holder().peek().valueOrNull()->completedDates.contains("2025-03-10"));
+        QVERIFY(
+            f.app->streak().holder().peek().valueOrNull()->completedDates.contains("2025-03-10"));
         QVERIFY(QTest::qWaitFor([&] { return f.server.countOf("PUT /api/streak") == 1; }));
         QCOMPARE(f.server.lastOf("PUT /api/streak").json().toObject().value("completedDates"),
                  QJsonValue(QJsonArray{"2025-03-09", "2025-03-10"}));
         testing::await(std::move(reconcile));
-        QCOMPARE(f.app->streak().holder().peek().valueOrNull()->startDate, QString()); // server's record
+        QCOMPARE(f.app->streak().holder().peek().valueOrNull()->startDate,
+                 QString()); // server's record
     }
 
-    void uncheckingRemovesToday()
-    {
+    void uncheckingRemovesToday() {
         StateFixture f;
         f.setToken("user-1");
         f.server.setFor("GET /api/streak", streakReply({"2025-03-09", "2025-03-10"}));
@@ -48,8 +47,7 @@ private slots:
                  QJsonValue(QJsonArray{"2025-03-09"}));
     }
 
-    void nothingToChangeSendsNothing()
-    {
+    void nothingToChangeSendsNothing() {
         StateFixture f;
         f.setToken("user-1");
         f.server.setFor("GET /api/streak", streakReply({"2025-03-10"}));
@@ -58,14 +56,14 @@ private slots:
         QCOMPARE(f.server.countOf("PUT /api/streak"), 0);
     }
 
-    void offlineUploadIsQueuedAndKept()
-    {
+    void offlineUploadIsQueuedAndKept() {
         StateFixture f;
         f.setToken("user-1");
         testing::await(f.app->streak().holder().future());
         f.server.setFor("PUT /api/streak", Reply::dropped());
         testing::await(f.app->streak().reconcile(true));
-        QVERIFY(f.app->streak().holder().peek().valueOrNull()->completedDates.contains("2025-03-10"));
+        QVERIFY(
+            f.app->streak().holder().peek().valueOrNull()->completedDates.contains("2025-03-10"));
         const QList<QJsonObject> queue = LocalStore::open().loadSyncQueue();
         QCOMPARE(queue.size(), 1);
         QCOMPARE(queue.front().value("kind").toString(), QStringLiteral("streak"));
@@ -77,8 +75,7 @@ private slots:
         QCOMPARE(f.server.lastOf("PUT /api/streak").json().toObject(), payload);
     }
 
-    void rejectedUploadReloadsTheServersRecord()
-    {
+    void rejectedUploadReloadsTheServersRecord() {
         StateFixture f;
         f.setToken("user-1");
         testing::await(f.app->streak().holder().future());
@@ -89,8 +86,7 @@ private slots:
         QVERIFY(LocalStore::open().loadSyncQueue().isEmpty());
     }
 
-    void signedOutStreakIsEmptyWithoutRequests()
-    {
+    void signedOutStreakIsEmptyWithoutRequests() {
         StateFixture f;
         const StreakData s = testing::await(f.app->streak().holder().future());
         QVERIFY(s.isEmpty());

@@ -8,8 +8,7 @@ using Reply = FakeHttpServer::Reply;
 class SyncQueueTest : public QObject {
     Q_OBJECT
 
-    static void store(const QList<SyncOp>& ops)
-    {
+    static void store(const QList<SyncOp>& ops) {
         QList<QJsonObject> json;
         for (const SyncOp& op : ops)
             json.append(op.toJson());
@@ -17,8 +16,7 @@ class SyncQueueTest : public QObject {
     }
 
 private slots:
-    void jsonFormsCarryOnlyTheirMembers()
-    {
+    void jsonFormsCarryOnlyTheirMembers() {
         QCOMPARE(SyncOp::check(4, 2).toJson(),
                  (QJsonObject{{"kind", "check"}, {"taskId", 4}, {"checkedCount", 2}}));
         const QJsonObject streak = SyncOp::streak(QJsonObject{{"startDate", ""}}).toJson();
@@ -30,8 +28,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ParseError, SyncOp::fromJson(QJsonObject{{"kind", 3}}));
     }
 
-    void emptyQueueDrainTouchesNothing()
-    {
+    void emptyQueueDrainTouchesNothing() {
         StateFixture f;
         testing::await(f.app->syncQueue().drain());
         QCOMPARE(f.app->syncQueue().count(), 0);
@@ -39,8 +36,7 @@ private slots:
         QVERIFY(f.server.requests().isEmpty()); // not even the session
     }
 
-    void countStartsAtZeroWhateverIsStored()
-    {
+    void countStartsAtZeroWhateverIsStored() {
         StateFixture f;
         store({SyncOp::check(1, 1), SyncOp::check(2, 1)});
         QCOMPARE(f.app->syncQueue().count(), 0);
@@ -48,8 +44,7 @@ private slots:
         QCOMPARE(f.app->syncQueue().count(), 3);
     }
 
-    void networkFailureKeepsEverythingInOrder()
-    {
+    void networkFailureKeepsEverythingInOrder() {
         StateFixture f({std::chrono::seconds(5), std::chrono::milliseconds(150)});
         f.setToken("user-1");
         const QList<SyncOp> ops{SyncOp::check(1, 1), SyncOp::check(2, 1), SyncOp::check(3, 1)};
@@ -66,13 +61,12 @@ private slots:
         QCOMPARE(f.server.countOf("GET /api/tasks"), 0); // no reload
     }
 
-    void refusedEntryIsDroppedAndTheRestSent()
-    {
+    void refusedEntryIsDroppedAndTheRestSent() {
         StateFixture f;
         f.setToken("user-1");
-        store({SyncOp::check(1, 1), SyncOp::check(2, 1), SyncOp::streak(QJsonObject{
-                                                              {"startDate", "2025-03-01"},
-                                                              {"completedDates", QJsonArray{}}})});
+        store({SyncOp::check(1, 1), SyncOp::check(2, 1),
+               SyncOp::streak(
+                   QJsonObject{{"startDate", "2025-03-01"}, {"completedDates", QJsonArray{}}})});
         testing::await(f.app->streak().holder().future());
         f.server.setFor("PATCH /api/tasks/1/check", Reply::json(200, StateFixture::task(1, 1)));
         f.server.setFor("PATCH /api/tasks/2/check", Reply::empty(404));
@@ -81,12 +75,11 @@ private slots:
         QCOMPARE(f.server.countOf("PUT /api/streak"), 1);
         QVERIFY(LocalStore::open().loadSyncQueue().isEmpty());
         QCOMPARE(f.app->syncQueue().count(), 0);
-        QCOMPARE(f.server.countOf("GET /api/tasks"), 1); // reloaded
+        QCOMPARE(f.server.countOf("GET /api/tasks"), 1);      // reloaded
         QVERIFY(f.app->streak().holder().peek().isLoading()); // invalidated
     }
 
-    void unknownAndBrokenEntriesAreDropped()
-    {
+    void unknownAndBrokenEntriesAreDropped() {
         StateFixture f;
         f.setToken("user-1");
         LocalStore::open().saveSyncQueue({QJsonObject{{"kind", "archive"}},
@@ -97,8 +90,7 @@ private slots:
         QCOMPARE(f.server.countOf("GET /api/tasks"), 1);
     }
 
-    void entryAddedDuringADrainSurvivesIt()
-    {
+    void entryAddedDuringADrainSurvivesIt() {
         StateFixture f;
         f.setToken("user-1");
         store({SyncOp::check(1, 1)});
@@ -109,13 +101,13 @@ private slots:
         testing::await(f.app->syncQueue().enqueue(SyncOp::check(2, 1)));
         testing::await(f.app->syncQueue().drain()); // a drain already runs: nothing
         testing::await(std::move(drain));
-        QCOMPARE(LocalStore::open().loadSyncQueue(), QList<QJsonObject>{SyncOp::check(2, 1).toJson()});
+        QCOMPARE(LocalStore::open().loadSyncQueue(),
+                 QList<QJsonObject>{SyncOp::check(2, 1).toJson()});
         QCOMPARE(f.app->syncQueue().count(), 1);
         QCOMPARE(f.server.countOf("PATCH /api/tasks/1/check"), 1);
     }
 
-    void unreachableSessionLeavesTheQueue()
-    {
+    void unreachableSessionLeavesTheQueue() {
         StateFixture f;
         f.setToken("user-1");
         store({SyncOp::check(1, 1)});

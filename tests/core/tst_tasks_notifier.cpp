@@ -7,8 +7,7 @@ using Reply = FakeHttpServer::Reply;
 
 namespace {
 
-QList<qint64> ids(const QList<Task>& tasks)
-{
+QList<qint64> ids(const QList<Task>& tasks) {
     QList<qint64> out;
     for (const Task& t : tasks)
         out.append(t->id);
@@ -21,16 +20,14 @@ class TasksNotifierTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void checkOffShowsClampedCountAndSendsTheAskedOne_data()
-    {
+    void checkOffShowsClampedCountAndSendsTheAskedOne_data() {
         QTest::addColumn<int>("asked");
         QTest::addColumn<int>("shown");
         QTest::newRow("above target") << 5 << 3;
         QTest::newRow("negative") << -2 << 0;
         QTest::newRow("within") << 2 << 2;
     }
-    void checkOffShowsClampedCountAndSendsTheAskedOne()
-    {
+    void checkOffShowsClampedCountAndSendsTheAskedOne() {
         QFETCH(int, asked);
         QFETCH(int, shown);
         StateFixture f;
@@ -41,12 +38,12 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return f.server.countOf("PATCH /api/tasks/1/check") == 1; }));
         const auto& sent = f.server.lastOf("PATCH /api/tasks/1/check");
         QCOMPARE(sent.json().toObject().value("checkedCount").toInt(), asked);
-        f.server.setFor("PATCH /api/tasks/1/check", Reply::json(200, StateFixture::task(1, shown, 3)));
+        f.server.setFor("PATCH /api/tasks/1/check",
+                        Reply::json(200, StateFixture::task(1, shown, 3)));
         failureOf(std::move(check));
     }
 
-    void answersArrivingOutOfOrderEachReplaceTheirOwnTask()
-    {
+    void answersArrivingOutOfOrderEachReplaceTheirOwnTask() {
         StateFixture f;
         f.signedInWith({StateFixture::task(1), StateFixture::task(2), StateFixture::task(3)});
         // The server answers the first check-off last.
@@ -66,8 +63,7 @@ private slots:
         QCOMPARE(ids(f.list()), QList<qint64>({1, 2, 3}));
     }
 
-    void checkOffWhileOfflineStaysAndIsQueued()
-    {
+    void checkOffWhileOfflineStaysAndIsQueued() {
         StateFixture f;
         f.signedInWith({StateFixture::task(1, 0, 2)});
         f.server.setFor("PATCH /api/tasks/1/check", Reply::dropped());
@@ -80,8 +76,7 @@ private slots:
         QCOMPARE(f.server.countOf("GET /api/tasks"), 1); // no reload
     }
 
-    void refusedCheckOffReloads()
-    {
+    void refusedCheckOffReloads() {
         StateFixture f;
         f.signedInWith({StateFixture::task(1)});
         f.server.setFor("PATCH /api/tasks/1/check", Reply{404, R"({"message":"gone"})"});
@@ -92,8 +87,7 @@ private slots:
         QVERIFY(LocalStore::open().loadSyncQueue().isEmpty());
     }
 
-    void reorderSkipsUnknownIdsAndKeepsTheRest()
-    {
+    void reorderSkipsUnknownIdsAndKeepsTheRest() {
         StateFixture f;
         f.signedInWith({StateFixture::task(1), StateFixture::task(2), StateFixture::task(3),
                         StateFixture::task(4)});
@@ -104,8 +98,7 @@ private slots:
                  QJsonValue(QJsonArray{3, 1, 2, 4}));
     }
 
-    void failedReorderReloads()
-    {
+    void failedReorderReloads() {
         StateFixture f;
         f.signedInWith({StateFixture::task(1), StateFixture::task(2)});
         f.server.setFor("PUT /api/tasks/order", Reply::empty(500));
@@ -114,8 +107,7 @@ private slots:
         QCOMPARE(f.server.countOf("GET /api/tasks"), 2);
     }
 
-    void createPutsTheNewTaskFirst()
-    {
+    void createPutsTheNewTaskFirst() {
         StateFixture f;
         f.signedInWith({StateFixture::task(1)});
         f.server.setFor("POST /api/tasks", Reply::json(201, StateFixture::task(9)));
@@ -123,8 +115,7 @@ private slots:
         QCOMPARE(ids(f.list()), QList<qint64>({9, 1}));
     }
 
-    void failedChangesReachTheCallerAndLeaveTheList()
-    {
+    void failedChangesReachTheCallerAndLeaveTheList() {
         StateFixture f;
         f.signedInWith({StateFixture::task(1)});
         f.server.setFor("DELETE /api/tasks/1", Reply::empty(404));
@@ -137,8 +128,7 @@ private slots:
         QVERIFY(f.list().isEmpty());
     }
 
-    void answeredChangesReplaceTheTaskInPlace()
-    {
+    void answeredChangesReplaceTheTaskInPlace() {
         StateFixture f;
         f.signedInWith({StateFixture::task(1), StateFixture::task(2)});
         QJsonObject moved = StateFixture::task(1);
@@ -149,8 +139,7 @@ private slots:
         QCOMPARE(f.taskWithId(1)->dueDate, QStringLiteral("2025-03-11"));
     }
 
-    void settleReminderRewritesTheTask()
-    {
+    void settleReminderRewritesTheTask() {
         StateFixture f;
         QJsonObject t = StateFixture::task(1);
         t.insert("reminderAt", qint64(1741600800000));
@@ -167,11 +156,11 @@ private slots:
         f.server.setFor("PUT /api/tasks/1", Reply::empty(500));
         testing::await(f.app->tasks().settleReminder(1, 5)); // failure swallowed
         QCOMPARE(f.server.countOf("PUT /api/tasks/1"), 2);
-        QCOMPARE(f.server.lastOf("PUT /api/tasks/1").json().toObject().value("reminderAt").toInt(), 5);
+        QCOMPARE(f.server.lastOf("PUT /api/tasks/1").json().toObject().value("reminderAt").toInt(),
+                 5);
     }
 
-    void pollReloadsOnlyWhenTheVersionMoved()
-    {
+    void pollReloadsOnlyWhenTheVersionMoved() {
         StateFixture f;
         f.signedInWith({StateFixture::task(1)});
         QVERIFY(QTest::qWaitFor([&] { return f.app->tasks().lastVersion().has_value(); }, 3000));
@@ -194,8 +183,7 @@ private slots:
         QVERIFY(f.app->streak().holder().peek().isLoading()); // invalidated
     }
 
-    void pollsDoNotOverlap()
-    {
+    void pollsDoNotOverlap() {
         StateFixture f;
         f.signedInWith({});
         QVERIFY(QTest::qWaitFor([&] { return f.app->tasks().lastVersion().has_value(); }, 3000));
@@ -208,8 +196,7 @@ private slots:
         QCOMPARE(f.server.countOf("GET /api/sync/version"), before + 1);
     }
 
-    void noVersionNoPoll()
-    {
+    void noVersionNoPoll() {
         StateFixture f;
         f.setToken("user-1");
         testing::await(f.app->tasks().pollVersion());

@@ -1,0 +1,66 @@
+#include "storage/local_store.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace plodwise;
+
+class QueueDurabilityTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A writer that enqueues check-offs is killed with SIGKILL at random moments; every
+    // enqueue it acknowledged must be on disk, in order, and the file must still parse.
+    void acknowledgedEnqueuesSurviveKill() {
+        QTemporaryDir dir;
+        const QString prefs = dir.filePath("preferences.json");
+        auto* rng = QRandomGenerator::global();
+        int kills = 0;
+        for (int round = 0; round < 200; ++round) {
+            QFile::remove(prefs);
+            QProcess writer;
+            writer.start(QUEUE_WRITER, {prefs});
+            QVERIFY(writer.waitForStarted());
+            // Now and then kill it before it could acknowledge anything.
+            const int wanted = rng->bounded(8) == 0 ? 0 : 1 + rng->bounded(30);
+            int acked = 0;
+            while (acked < wanted && writer.waitForReadyRead(10000)) {
+                while (writer.canReadLine()) {
+                    const QByteArray line = writer.readLine().trimmed();
+                    if (line.startsWith("ack "))
+                        acked = line.mid(4).toInt();
+                }
+            }
+            QVERIFY(acked >= wanted);
+            writer.kill();
+            QVERIFY(writer.waitForFinished(10000));
+            ++kills;
+
+            if (!QFile::exists(prefs)) {
+                QCOMPARE(acked, 0);
+                continue;
+            }
+            QFile file(prefs);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QJsonParseError error{};
+            QJsonDocument::fromJson(file.readAll(), &error);
+            QCOMPARE(error.error, QJsonParseError::NoError);
+            LocalStore::configure({{prefs, QString()}, nullptr});
+            const QList<QJsonObject> queue = LocalStore::open().loadSyncQueue();
+            QVERIFY2(queue.size() >= acked, qPrintable(QStringLiteral("round %1: %2 of %3 acked")
+                                                           .arg(round)
+                                                           .arg(queue.size())
+                                                           .arg(acked)));
+            for (qsizetype i = 0; i < queue.size(); ++i)
+                QCOMPARE(queue[i].value("taskId").toInteger(), i + 1);
+        }
+        qInfo("killed the writer %d times", kills);
+    }
+};
+
+QTEST_GUILESS_MAIN(QueueDurabilityTest)
+#include "tst_queue_durability.moc"
