@@ -1,0 +1,1 @@
+// The widget library; its parts live in the folders beside this file.
