@@ -86,7 +86,7 @@ Session Accounts::authenticate(const RequestContext& request) {
         throw HttpError(401, QStringLiteral("Sign-in required."));
     const auto row = m_s.db.one(
         QStringLiteral("SELECT t.user_id, t.device_id, d.device_key, u.is_guest, d.client,"
-                       " d.os_name FROM tokens t"
+                       " d.os_name, u.sync_version FROM tokens t"
                        " JOIN devices d ON d.id = t.device_id"
                        " JOIN users u ON u.id = t.user_id"
                        " WHERE t.hash = ?"),
@@ -97,7 +97,8 @@ Session Accounts::authenticate(const RequestContext& request) {
     if (!crypto::constantTimeEquals(row->at(2).toString().toUtf8(), request.deviceId().toUtf8()))
         throw HttpError(401, QStringLiteral("This sign-in belongs to another device."));
 
-    Session session{row->at(0).toLongLong(), row->at(1).toLongLong(), row->at(3).toInt() != 0};
+    Session session{row->at(0).toLongLong(), row->at(1).toLongLong(), row->at(3).toInt() != 0,
+                    row->at(6).toLongLong()};
     const QString client = cleanHeader(request.header("X-Plodwise-Client"), 32);
     const QString os = osName(request);
     if ((!client.isEmpty() && client != row->at(4).toString()) ||

@@ -44,6 +44,9 @@ struct ServerOptions {
     QString timeZone;
     qint64 maxBodyBytes = 256 * 1024;
     RateLimits limits;
+    // Keep each account's last list answer until its data or the day changes (off only to
+    // measure the uncached path).
+    bool cacheTaskLists = true;
     // Argon2id cost. Only code (the tests) may lower it; the command line keeps the floor.
     quint64 passwordOpsLimit = 2;
     quint64 passwordMemLimitBytes = 19 * 1024 * 1024;

@@ -106,6 +106,53 @@ bool configureTls(GuardedSslServer& server, const ServerOptions& options, QStrin
 }
 #endif
 
+const char* reasonPhrase(int status) {
+    switch (status) {
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 409:
+        return "Conflict";
+    case 413:
+        return "Payload Too Large";
+    case 429:
+        return "Too Many Requests";
+    default:
+        return "Internal Server Error";
+    }
+}
+
+// The whole answer in one buffer, so the socket sends it with as few writes as it can.
+QByteArray serialize(const Response& response) {
+    QByteArray out;
+    out.reserve(response.body.size() + 256);
+    out += "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) +
+           "\r\n";
+    if (!response.contentType.isEmpty())
+        out += "Content-Type: " + response.contentType + "\r\n";
+    for (const auto& [name, value] : response.headers)
+        out += name + ": " + value + "\r\n";
+    out += "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n";
+    if (response.status != 204)
+        out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    out += "\r\n";
+    out += response.body;
+    return out;
+}
+
 } // namespace
 
 Server::Server(ServerOptions options, const Clock& clock, QObject* parent)
@@ -190,21 +237,8 @@ bool Server::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket
                  qPrintable(request.url().path()), e.what());
         response = Response::error(HttpError(500, QStringLiteral("Internal server error.")));
     }
-    if (!socket->isOpen())
-        return true;
-    QHttpServerResponder responder = makeResponder(request, socket);
-    responder.writeStatusLine(QHttpServerResponder::StatusCode(response.status));
-    if (!response.contentType.isEmpty())
-        responder.writeHeader(QByteArrayLiteral("Content-Type"), response.contentType);
-    for (const auto& [name, value] : response.headers)
-        responder.writeHeader(name, value);
-    responder.writeHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store"));
-    responder.writeHeader(QByteArrayLiteral("X-Content-Type-Options"),
-                          QByteArrayLiteral("nosniff"));
-    if (response.status != 204)
-        responder.writeHeader(QByteArrayLiteral("Content-Length"),
-                              QByteArray::number(response.body.size()));
-    responder.writeBody(response.body);
+    if (socket->isOpen())
+        socket->write(serialize(response));
     return true;
 }
 

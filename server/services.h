@@ -29,6 +29,7 @@ struct Session {
     qint64 userId = 0;
     qint64 deviceId = 0; // the server's row id of the caller's device
     bool isGuest = false;
+    qint64 syncVersion = 0; // the account's change counter when the request came in
 };
 
 // The server's calendar date of now, "yyyy-MM-dd".

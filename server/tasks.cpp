@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "logic/dates.h"
+#include "options.h"
 #include "platform/clock.h"
 #include "task_input.h"
 
@@ -12,6 +13,9 @@
 namespace plodwise::server {
 
 namespace {
+
+// Bound on the memory the list answers may hold.
+constexpr qsizetype maxCachedBytes = 32 * 1024 * 1024;
 
 const QString columns = QStringLiteral(
     "id, title, description, task_type, created_date, due_date, postponed_from, target_count,"
@@ -195,12 +199,27 @@ private:
 
 Response Tasks::list(const Session& session) {
     const QString today = todayIso(m_s.clock);
+    const auto cached = m_lists.constFind(session.userId);
+    if (m_s.options.cacheTaskLists && cached != m_lists.cend() &&
+        cached->version == session.syncVersion && cached->day == today)
+        return {200, cached->body, QByteArrayLiteral("application/json"), {}};
+
     QJsonArray array;
     m_s.db.each(QStringLiteral("SELECT %1 FROM tasks WHERE user_id = ? ORDER BY sort_order, id")
                     .arg(columns),
                 {session.userId},
                 [&](const QSqlQuery& q) { array.append(toJson(readRow(q), today)); });
-    return Response::json(array);
+    Response response = Response::json(array);
+    if (!m_s.options.cacheTaskLists)
+        return response;
+    if (m_cachedBytes > maxCachedBytes) {
+        m_lists.clear();
+        m_cachedBytes = 0;
+    }
+    CachedList& slot = m_lists[session.userId];
+    m_cachedBytes += response.body.size() - slot.body.size();
+    slot = {session.syncVersion, today, response.body};
+    return response;
 }
 
 Response Tasks::create(const RequestContext& request, const Session& session) {

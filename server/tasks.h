@@ -3,6 +3,8 @@
 #include "http.h"
 #include "services.h"
 
+#include <QHash>
+
 namespace plodwise::server {
 
 // The account's task list and the day rules the server applies to it.
@@ -29,7 +31,18 @@ public:
     Response syncVersion(const Session& session);
 
 private:
+    // The last list answer per account. Every write bumps the account's version in the same
+    // transaction, and repeating counts depend on the day, so (version, day) names the answer
+    // exactly, also with other server processes writing to the same database.
+    struct CachedList {
+        qint64 version = 0;
+        QString day;
+        QByteArray body;
+    };
+
     Services m_s;
+    QHash<qint64, CachedList> m_lists;
+    qsizetype m_cachedBytes = 0;
 };
 
 } // namespace plodwise::server
