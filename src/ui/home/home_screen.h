@@ -1,0 +1,78 @@
+#pragma once
+
+#include "models/task.h"
+
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+class QScrollArea;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace plodwise {
+
+class AppState;
+class HeroCard;
+class SectionList;
+
+// The program's one screen: header, the day's summary, the add button and the day's tasks,
+// over a dark background with two soft glows. It also runs the interface's periodic jobs: the
+// reminder tick, the queue drain, the sign-in prompt and the day-complete celebration.
+class HomeScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kReminderTickMs = 5'000;
+    static constexpr int kDrainMs = 30'000;
+
+    explicit HomeScreen(AppState& app, QWidget* parent = nullptr);
+
+    // What is on show: "spinner", "error" or "content".
+    QString shownView() const;
+    bool confettiShown() const { return m_showConfetti; }
+    HeroCard* hero() const { return m_hero; }
+
+    // One reminder tick; the periodic timer calls it.
+    void reminderTick();
+
+signals:
+    // The gate asks for sign-in (the dialog comes with the account screens).
+    void signInRequested();
+    void addTaskRequested();
+    void reminderCardRequested(const QString& title, const QString& body);
+    void confettiStarted();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
+
+private:
+    void redraw();
+    void onTasksChanged();
+    void onGateChanged();
+    void fireConfetti();
+    void renderBackground();
+
+    AppState& m_app;
+    QStackedLayout* m_stack = nullptr;
+    QWidget* m_spinner = nullptr;
+    QWidget* m_error = nullptr;
+    QLabel* m_errorText = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    HeroCard* m_hero = nullptr;
+    SectionList* m_sections = nullptr;
+    QTimer m_reminderTimer;
+    QTimer m_syncTimer;
+    QPixmap m_background;
+    bool m_authPrompted = false;
+    bool m_showConfetti = false;
+    bool m_firstFrameDrained = false;
+    std::optional<bool> m_wasDayComplete;
+};
+
+} // namespace plodwise
