@@ -1,0 +1,201 @@
+#include "reminders/reminder_notifier.h"
+
+#include "reminders/chime_player.h"
+#include "state/fire_and_forget.h"
+
+#include <QApplication>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QSystemTrayIcon>
+#include <QUrl>
+#include <QVariantMap>
+#include <coroutine>
+
+namespace plodwise {
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+const QString kAppName = QStringLiteral("Plodwise");
+const QString kChimeUrl = QStringLiteral("qrc:/assets/reminder_chime.wav");
+const QString kLogoResource = QStringLiteral(":/assets/app_logo.png");
+
+// Start-up waits for the setup, so a hung service must not hold it for long.
+constexpr int kSetupTimeoutMs = 3000;
+constexpr int kNotifyTimeoutMs = 10000;
+constexpr int kTrayMessageMs = 10000;
+
+// Resumes the coroutine when the call has its answer (a reply, an error or a time-out: a
+// pending call always ends). The watcher belongs to the awaiter, not to the notifier, so
+// a notifier deleted meanwhile cannot strand the coroutine.
+class PendingReply {
+public:
+    explicit PendingReply(QDBusPendingCall call)
+        : m_call(std::move(call)) {}
+
+    bool await_ready() const { return m_call.isFinished(); }
+    void await_suspend(std::coroutine_handle<> waiting) {
+        m_watcher = new QDBusPendingCallWatcher(m_call);
+        QObject::connect(m_watcher, &QDBusPendingCallWatcher::finished, m_watcher,
+                         [waiting] { waiting.resume(); });
+    }
+    QDBusMessage await_resume() {
+        // The coroutine resumes inside the watcher's signal, so it may not delete it now.
+        if (m_watcher)
+            m_watcher->deleteLater();
+        m_watcher = nullptr;
+        return m_call.reply();
+    }
+
+private:
+    QDBusPendingCall m_call;
+    QDBusPendingCallWatcher* m_watcher = nullptr;
+};
+
+QString errorText(const QDBusMessage& reply) {
+    if (reply.errorMessage().isEmpty())
+        return reply.errorName();
+    return QStringLiteral("%1 (%2)").arg(reply.errorMessage(), reply.errorName());
+}
+
+// The service is gone, not just unhappy with one call.
+bool serviceMissing(const QDBusMessage& reply) {
+    const QString name = reply.errorName();
+    return name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+           name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
+           name == QLatin1String("org.freedesktop.DBus.Error.Disconnected");
+}
+
+} // namespace
+
+ReminderNotifier::ReminderNotifier(QObject* parent)
+    : ReminderNotifier(QDBusConnection::sessionBus(), nullptr, parent) {}
+
+ReminderNotifier::ReminderNotifier(const QDBusConnection& bus, std::unique_ptr<ChimePlayer> player,
+                                   QObject* parent)
+    : QObject(parent)
+    , m_bus(bus) {
+    if (!player)
+        player = std::make_unique<SoundEffectPlayer>(QUrl(kChimeUrl));
+    m_player = player.release();
+    m_player->setParent(this);
+    connect(m_player, &ChimePlayer::failed, this, &ReminderNotifier::onChimeFailed);
+}
+
+ReminderNotifier::~ReminderNotifier() = default;
+
+void ReminderNotifier::setTrayFallback(QSystemTrayIcon* tray) {
+    m_tray = tray;
+}
+
+QCoro::Task<void> ReminderNotifier::init() {
+    if (m_ready)
+        co_return;
+    if (!m_bus.isConnected()) {
+        const QString reason = m_bus.lastError().isValid() ? m_bus.lastError().message()
+                                                           : QStringLiteral("no D-Bus session bus");
+        qDebug().noquote() << QStringLiteral("localNotifier setup failed: ") + reason;
+        co_return;
+    }
+    QPointer<ReminderNotifier> self(this);
+    // Asking for the server's identity also starts a service that is only activatable.
+    const QDBusMessage question =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, "GetServerInformation");
+    const QDBusMessage reply = co_await PendingReply(m_bus.asyncCall(question, kSetupTimeoutMs));
+    if (!self)
+        co_return;
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        qDebug().noquote() << QStringLiteral("localNotifier setup failed: ") + errorText(reply);
+        co_return;
+    }
+    m_appIconPath = ensureAppIcon();
+    m_ready = true;
+}
+
+void ReminderNotifier::chime() {
+    // A chime still sounding is cut off, so overlapping reminders never ring twice at once.
+    m_player->stop();
+    m_player->play();
+}
+
+void ReminderNotifier::onChimeFailed(const QString& error) {
+    qDebug().noquote() << QStringLiteral("chime playback failed, falling back to system alert: ") +
+                              error;
+    QApplication::beep();
+}
+
+void ReminderNotifier::showToast(const QString& title, const QString& body) {
+    fireAndForget(deliverToast(title, body), "showToast");
+}
+
+QCoro::Task<ReminderNotifier::ToastRoute> ReminderNotifier::deliverToast(QString title,
+                                                                         QString body) {
+    qDebug().noquote() << QStringLiteral("REMINDER toast: ") + title + QStringLiteral(" \u2014 ") +
+                              body;
+    QPointer<ReminderNotifier> self(this);
+    if (!m_ready) {
+        co_await init();
+        if (!self)
+            co_return ToastRoute::Dropped;
+    }
+    if (!m_ready)
+        co_return showOnTray(title, body);
+
+    QDBusMessage notify = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Notify");
+    const QString icon =
+        m_appIconPath.isEmpty() ? QString() : QUrl::fromLocalFile(m_appIconPath).toString();
+    notify << kAppName << uint(0) << icon << title << body << QStringList() << QVariantMap()
+           << qint32(-1);
+    const QDBusMessage reply = co_await PendingReply(m_bus.asyncCall(notify, kNotifyTimeoutMs));
+    if (!self)
+        co_return ToastRoute::Dropped;
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        co_return ToastRoute::Service;
+
+    qDebug().noquote() << QStringLiteral("notification show failed: ") + errorText(reply);
+    if (serviceMissing(reply)) {
+        // Set it up again next time; until then the tray speaks for it.
+        m_ready = false;
+        co_return showOnTray(title, body);
+    }
+    co_return ToastRoute::Dropped;
+}
+
+ReminderNotifier::ToastRoute ReminderNotifier::showOnTray(const QString& title,
+                                                          const QString& body) {
+    if (!m_tray)
+        return ToastRoute::Dropped;
+    m_tray->showMessage(title, body, m_tray->icon(), kTrayMessageMs);
+    return ToastRoute::Tray;
+}
+
+// The notification service wants the icon as a file; the logo lives in the resource, so it
+// is written once into the cache folder.
+QString ReminderNotifier::ensureAppIcon() const {
+    const QString dir =
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/Plodwise";
+    const QString path = dir + "/app_logo.png";
+    QFile resource(kLogoResource);
+    if (QFileInfo(path).size() == resource.size())
+        return path;
+    if (!QDir().mkpath(dir) || !resource.open(QIODevice::ReadOnly))
+        return {};
+    QFile::remove(path);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(resource.readAll()) != resource.size()) {
+        out.remove();
+        return {};
+    }
+    return path;
+}
+
+} // namespace plodwise

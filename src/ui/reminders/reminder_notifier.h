@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/notifier.h"
+
+#include <QCoro/QCoroTask>
+#include <QDBusConnection>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+class QSystemTrayIcon;
+
+namespace plodwise {
+
+class ChimePlayer;
+
+// The reminders' way out of the window: the chime, and a desktop notification through the
+// freedesktop notification service on D-Bus, or a tray balloon when no such service answers.
+// Nothing here fails towards the caller: every fault ends as a debug line.
+class ReminderNotifier : public QObject, public Notifier {
+    Q_OBJECT
+public:
+    // Where a toast went.
+    enum class ToastRoute { Service, Tray, Dropped };
+    Q_ENUM(ToastRoute)
+
+    // The session bus and the shipped chime.
+    explicit ReminderNotifier(QObject* parent = nullptr);
+    // Another bus, and another player (null: the shipped chime).
+    ReminderNotifier(const QDBusConnection& bus, std::unique_ptr<ChimePlayer> player,
+                     QObject* parent = nullptr);
+    ~ReminderNotifier() override;
+
+    // Sets up the notification service. Idempotent once it has succeeded; a failure is
+    // logged and a later init() or toast tries again.
+    QCoro::Task<void> init();
+    bool isReady() const { return m_ready; }
+
+    // The tray icon whose balloon shows toasts while no notification service answers.
+    // Not owned; may be null.
+    void setTrayFallback(QSystemTrayIcon* tray);
+
+    void chime() override;
+    // Fire and forget: runs deliverToast().
+    void showToast(const QString& title, const QString& body) override;
+    // The same as an awaitable, telling where the toast went.
+    QCoro::Task<ToastRoute> deliverToast(QString title, QString body);
+
+    // Path of the notifications' app icon ("" until the service is set up, or when the
+    // icon could not be written).
+    QString appIconPath() const { return m_appIconPath; }
+
+private:
+    void onChimeFailed(const QString& error);
+    QString ensureAppIcon() const;
+    ToastRoute showOnTray(const QString& title, const QString& body);
+
+    QDBusConnection m_bus;
+    ChimePlayer* m_player = nullptr; // owned as a child
+    QPointer<QSystemTrayIcon> m_tray;
+    QString m_appIconPath;
+    bool m_ready = false;
+};
+
+} // namespace plodwise
