@@ -1,0 +1,154 @@
+#include "theme/app_theme.h"
+
+#include "theme/palette.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+namespace plodwise {
+
+namespace {
+
+QString cssColour(const QColor& c) {
+    return c.alpha() == 255 ? c.name(QColor::HexRgb)
+                            : QStringLiteral("rgba(%1, %2, %3, %4)")
+                                  .arg(c.red())
+                                  .arg(c.green())
+                                  .arg(c.blue())
+                                  .arg(c.alpha());
+}
+
+// Qt draws the thumb inside the bar's margins, so the bar is the thumb plus the gap on the
+// side away from its list; the radius is half the thickness, a fully rounded thumb.
+QString scrollBarRules() {
+    const int t = theme::scrollBarThickness;
+    const int g = theme::scrollBarGap;
+    return QStringLiteral(R"(
+QScrollBar:vertical { background: transparent; border: none; width: %1px; margin: %2px %2px %2px 0px; }
+QScrollBar:horizontal { background: transparent; border: none; height: %1px; margin: 0px %2px %2px %2px; }
+QScrollBar::handle { background: %3; border: none; border-radius: %4px; }
+QScrollBar::handle:vertical { min-height: 24px; }
+QScrollBar::handle:horizontal { min-width: 24px; }
+QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %5; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; background: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: transparent; border: none; }
+QAbstractScrollArea::corner { background: transparent; border: none; }
+QToolTip { color: %6; background-color: %7; border: 1px solid %8; border-radius: 6px; padding: 4px 8px; }
+)")
+        .arg(t + g)
+        .arg(g)
+        .arg(cssColour(theme::scrollThumb))
+        .arg(t / 2)
+        .arg(cssColour(theme::scrollThumbHover))
+        .arg(cssColour(theme::textSecondary))
+        .arg(cssColour(theme::raisedSurface))
+        .arg(cssColour(theme::cardOutline));
+}
+
+QPalette darkPalette() {
+    using namespace theme;
+    QPalette p;
+    const auto setBoth = [&p](QPalette::ColorRole role, const QColor& c) {
+        p.setColor(QPalette::All, role, c);
+    };
+    setBoth(QPalette::Window, pageBackground);
+    setBoth(QPalette::WindowText, textPrimary);
+    setBoth(QPalette::Base, raisedSurface);
+    setBoth(QPalette::AlternateBase, dialogBackground);
+    setBoth(QPalette::Text, textPrimary);
+    setBoth(QPalette::PlaceholderText, placeholder);
+    setBoth(QPalette::Button, raisedSurface);
+    setBoth(QPalette::ButtonText, textPrimary);
+    setBoth(QPalette::BrightText, dangerRed);
+    setBoth(QPalette::Highlight, accentBlue);
+    setBoth(QPalette::HighlightedText, textPrimary);
+    setBoth(QPalette::Link, accentBlueLight);
+    setBoth(QPalette::LinkVisited, accentViolet);
+    setBoth(QPalette::ToolTipBase, raisedSurface);
+    setBoth(QPalette::ToolTipText, textSecondary);
+    setBoth(QPalette::Light, hoverOutline);
+    setBoth(QPalette::Midlight, cardOutline);
+    setBoth(QPalette::Mid, cardOutline);
+    setBoth(QPalette::Dark, dialogBackground);
+    setBoth(QPalette::Shadow, QColor(0, 0, 0));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, textMuted);
+    return p;
+}
+
+} // namespace
+
+AppTheme AppTheme::dark() {
+    AppTheme t;
+    t.palette = darkPalette();
+    t.font = theme::uiFont(14);
+    t.styleSheet = scrollBarRules();
+    return t;
+}
+
+void AppTheme::apply(QApplication& app) const {
+    // The designed faces are Windows fonts; elsewhere the Noto families stand in for them.
+    QFont::insertSubstitutions(QStringLiteral("Segoe UI"),
+                               {QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK JP"),
+                                QStringLiteral("Noto Color Emoji")});
+    QFont::insertSubstitutions(QStringLiteral("Segoe UI Emoji"),
+                               {QStringLiteral("Noto Color Emoji")});
+    QFont::insertSubstitutions(QStringLiteral("system-ui"), {QStringLiteral("Noto Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Consolas"), {QStringLiteral("Noto Sans Mono"),
+                                                            QStringLiteral("DejaVu Sans Mono")});
+    QFont::insertSubstitutions(QStringLiteral("Courier New"), {QStringLiteral("Noto Sans Mono")});
+
+    // Fusion follows the palette everywhere, so stock controls come out dark too.
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(fusion);
+    QApplication::setPalette(palette);
+    QApplication::setFont(font);
+    app.setStyleSheet(styleSheet);
+}
+
+void applyDarkTheme(QApplication& app) {
+    AppTheme::dark().apply(app);
+}
+
+namespace theme {
+
+QStringList uiFontFamilies() {
+    return {QStringLiteral("Segoe UI"), QStringLiteral("system-ui"), QStringLiteral("Noto Sans"),
+            QStringLiteral("sans-serif")};
+}
+
+QStringList emojiFontFamilies() {
+    return {QStringLiteral("Segoe UI Emoji"), QStringLiteral("Noto Color Emoji")};
+}
+
+QStringList monoFontFamilies() {
+    return {QStringLiteral("Consolas"), QStringLiteral("Courier New"),
+            QStringLiteral("Noto Sans Mono"), QStringLiteral("monospace")};
+}
+
+QFont uiFont(int pixelSize, QFont::Weight weight) {
+    QFont f;
+    f.setFamilies(uiFontFamilies());
+    f.setPixelSize(pixelSize);
+    f.setWeight(weight);
+    return f;
+}
+
+QFont emojiFont(int pixelSize) {
+    QFont f;
+    f.setFamilies(emojiFontFamilies());
+    f.setPixelSize(pixelSize);
+    return f;
+}
+
+QFont monoFont(int pixelSize, QFont::Weight weight) {
+    QFont f;
+    f.setFamilies(monoFontFamilies());
+    f.setStyleHint(QFont::Monospace);
+    f.setPixelSize(pixelSize);
+    f.setWeight(weight);
+    return f;
+}
+
+} // namespace theme
+} // namespace plodwise
