@@ -6,12 +6,14 @@
 namespace plodwise {
 
 // The value of a state holder: loading, data or error. While loading again, or after a
-// failed reload, the previous data is still available.
+// failed reload, the previous data is still available; while a failed load is retried, so is
+// its error.
 template<typename T>
 class AsyncValue {
 public:
-    static AsyncValue loading(std::optional<T> previous = std::nullopt) {
-        return AsyncValue(std::move(previous), nullptr, true);
+    static AsyncValue loading(std::optional<T> previous = std::nullopt,
+                              std::exception_ptr previousError = nullptr) {
+        return AsyncValue(std::move(previous), std::move(previousError), true);
     }
     static AsyncValue data(T value) { return AsyncValue(std::move(value), nullptr, false); }
     static AsyncValue error(std::exception_ptr error, std::optional<T> previous = std::nullopt) {
@@ -19,6 +21,7 @@ public:
     }
 
     bool isLoading() const { return m_loading; }
+    // Also true while a failed load is being retried.
     bool hasError() const { return m_error != nullptr; }
     bool hasData() const { return !m_loading && !m_error && m_value; }
     // The data, or while loading or failed, the previous data; null when there is none.

@@ -64,7 +64,7 @@ public:
         m_building = false;
         m_stale = true;
         dropWatches();
-        m_value = AsyncValue<T>::loading(previous());
+        m_value = AsyncValue<T>::loading(previous(), m_value.error());
         emit invalidated();
         emit changed();
     }
@@ -111,7 +111,7 @@ private:
             return;
         m_building = true;
         if (!m_value.isLoading()) {
-            m_value = AsyncValue<T>::loading(previous());
+            m_value = AsyncValue<T>::loading(previous(), m_value.error());
             emit changed();
         }
         run(m_generation);
