@@ -220,10 +220,7 @@ void OverlayHost::updateInputRegion() {
     show();
 }
 
-void OverlayHost::layerClosing(OverlayLayer* layer) {
-    const bool hadFocus = !QApplication::focusWidget() ||
-                          layer->isAncestorOf(QApplication::focusWidget()) ||
-                          QApplication::focusWidget() == layer;
+void OverlayHost::layerClosing(OverlayLayer* layer, bool hadFocus) {
     m_layers.removeAll(layer);
     m_layers.removeAll(nullptr);
     updateInputRegion();

@@ -120,7 +120,7 @@ private:
     void raisePlanes();
     void syncGeometry();
     void updateInputRegion();
-    void layerClosing(OverlayLayer* layer);
+    void layerClosing(OverlayLayer* layer, bool hadFocus);
     OverlayLayer* topModal() const;
     bool isInsideOrAbove(const QWidget* widget, const OverlayLayer* modal) const;
     void updateAppFilter();

@@ -2,6 +2,7 @@
 
 #include "theme/palette.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -42,6 +43,12 @@ OverlayLayer::OverlayLayer(OverlayHost* host, QWidget* plane, QWidget* content,
     setGeometry(plane->rect());
     content->show();
     relayout();
+}
+
+OverlayLayer::~OverlayLayer() {
+    // The content dies with this widget; by then this is no longer a layer to close.
+    if (m_content)
+        disconnect(m_content, nullptr, this, nullptr);
 }
 
 QRegion OverlayLayer::inputRegion() const {
@@ -102,9 +109,12 @@ void OverlayLayer::close() {
     m_options.onDismiss = nullptr;
     if (m_content)
         m_content->removeEventFilter(this);
+    // Asked before hiding: hiding moves the focus elsewhere on its own.
+    QWidget* focus = QApplication::focusWidget();
+    const bool hadFocus = !focus || focus == this || isAncestorOf(focus);
     hide();
     if (m_host)
-        m_host->layerClosing(this);
+        m_host->layerClosing(this, hadFocus);
     deleteLater();
     if (onClosed)
         onClosed();

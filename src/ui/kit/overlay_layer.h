@@ -10,6 +10,7 @@ class OverlayLayer : public QWidget {
     Q_OBJECT
 public:
     OverlayLayer(OverlayHost* host, QWidget* plane, QWidget* content, LayerOptions options);
+    ~OverlayLayer() override;
 
     QWidget* content() const { return m_content; }
     const LayerOptions& options() const { return m_options; }
