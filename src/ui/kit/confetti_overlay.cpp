@@ -43,7 +43,15 @@ ConfettiOverlay::ConfettiOverlay(std::function<void()> onDone, std::vector<Confe
 LayerHandle ConfettiOverlay::launch(OverlayHost* overlay, std::function<void()> onDone) {
     if (!overlay)
         return {};
-    auto* confetti = new ConfettiOverlay(nullptr);
+    return launch(overlay, new ConfettiOverlay(nullptr), std::move(onDone));
+}
+
+LayerHandle ConfettiOverlay::launch(OverlayHost* overlay, ConfettiOverlay* confetti,
+                                    std::function<void()> onDone) {
+    if (!overlay) {
+        delete confetti;
+        return {};
+    }
     const LayerHandle layer = overlay->addLayer(confetti, LayerOptions::passive());
     confetti->m_onDone = [layer, onDone = std::move(onDone)] {
         layer.close();

@@ -49,6 +49,9 @@ public:
     // Adds a confetti overlay to `overlay` as a click-through layer over the whole window,
     // closes that layer when the animation ends and then runs `onDone`.
     static LayerHandle launch(OverlayHost* overlay, std::function<void()> onDone = {});
+    // The same with an overlay made by the caller; its own done action is replaced.
+    static LayerHandle launch(OverlayHost* overlay, ConfettiOverlay* confetti,
+                              std::function<void()> onDone);
 
     // Makes the 60 pieces, drawing from `uniform` (values in [0, 1)) per piece in the order
     // x, drift, spin magnitude, spin sign, duration, delay, width, height.
