@@ -2,14 +2,17 @@
 #include "i18n/i18n.h"
 #include "platform/launch_at_login.h"
 #include "platform/uninstall_entry.h"
+#include "reminders/reminder_notifier.h"
 #include "shell/root_shell.h"
 #include "state/app_state.h"
+#include "state/fire_and_forget.h"
 #include "storage/local_store.h"
 #include "theme/app_theme.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QDebug>
+#include <QPointer>
 #include <QScreen>
 
 using namespace plodwise;
@@ -34,6 +37,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Plodwise"));
     QApplication::setApplicationVersion(QStringLiteral(PLODWISE_VERSION));
     QApplication::setQuitOnLastWindowClosed(false); // closing hides to the tray
+
+    ReminderNotifier notifier;
+    fireAndForget(notifier.init(), "setting up notifications");
 
     try {
         LocalStore store = LocalStore::open();

@@ -1,6 +1,8 @@
 #include "await.h"
 #include "state/holder.h"
 
+#include <QCoro/QCoroSignal>
+
 #include <QTest>
 
 using namespace plodwise;

@@ -48,8 +48,16 @@ struct StateFixture : ApiFixture {
     }
 
     ~StateFixture() {
-        // Let background work (version anchoring, settling) finish before the state goes.
-        QTest::qWait(50);
+        // Background work (version anchoring, settling, uploads) must finish before the state
+        // goes, or it would resume into a destroyed state. Work can start more work, so wait
+        // until the quiet lasts.
+        for (int round = 0; round < 50; ++round) {
+            if (!QTest::qWaitFor([] { return plodwise::ApiClient::inFlight() == 0; }, 5000))
+                qWarning("requests still running when the state goes");
+            QTest::qWait(30);
+            if (plodwise::ApiClient::inFlight() == 0)
+                break;
+        }
         app.reset();
     }
 

@@ -60,7 +60,20 @@ TransportError mapReplyError(QNetworkReply* reply) {
     }
 }
 
+int g_inFlight = 0;
+
+struct InFlight {
+    InFlight() { ++g_inFlight; }
+    ~InFlight() { --g_inFlight; }
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+};
+
 } // namespace
+
+int ApiClient::inFlight() {
+    return g_inFlight;
+}
 
 bool mayCarryToken(const QUrl& url) {
     if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
@@ -90,6 +103,7 @@ QUrl ApiClient::urlFor(const QString& path) const {
 QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path,
                                          std::optional<QJsonObject> body) {
     using K = TransportError::Kind;
+    const InFlight counted;
     const QUrl url = urlFor(path);
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));

@@ -51,6 +51,9 @@ public:
 
     const DeploymentSettings& settings() const { return m_settings; }
 
+    // Requests of the whole process that have not finished yet (tests wait for quiet).
+    static int inFlight();
+
 private:
     QUrl urlFor(const QString& path) const;
 

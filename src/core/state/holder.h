@@ -2,11 +2,12 @@
 
 #include "state/async_value.h"
 
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
+#include <coroutine>
 #include <functional>
+#include <memory>
 
 namespace plodwise {
 
@@ -19,6 +20,38 @@ signals:
     void changed();
     // The value was thrown away; holders that watched this one rebuild.
     void invalidated();
+};
+
+// Waits for the holder's next change. Resumes from the event loop, never inside the signal,
+// and only once however often the signal fires meanwhile (QCoro 0.8's signal awaiter runs a
+// queued call per emission, and the second one would touch a finished wait).
+class NextChange {
+public:
+    explicit NextChange(HolderSignals* holder)
+        : m_holder(holder) {}
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) {
+        struct Wait {
+            QMetaObject::Connection connection;
+            bool fired = false;
+        };
+        auto wait = std::make_shared<Wait>();
+        HolderSignals* holder = m_holder;
+        wait->connection =
+            QObject::connect(holder, &HolderSignals::changed, holder, [wait, holder, waiting] {
+                if (wait->fired)
+                    return;
+                wait->fired = true;
+                QObject::disconnect(wait->connection);
+                QMetaObject::invokeMethod(
+                    holder, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+            });
+    }
+    void await_resume() const noexcept {}
+
+private:
+    HolderSignals* m_holder;
 };
 
 // A state holder: computes its value on first use and keeps it (data or error) until it is
@@ -54,7 +87,7 @@ public:
                     std::rethrow_exception(m_value.error());
                 co_return *m_value.valueOrNull();
             }
-            co_await qCoro(static_cast<HolderSignals*>(this), &HolderSignals::changed);
+            co_await NextChange(this);
         }
     }
 

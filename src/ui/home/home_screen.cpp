@@ -5,6 +5,9 @@
 #include "home/section_list.h"
 #include "i18n/date_format.h"
 #include "i18n/i18n.h"
+#include "kit/app_toast.h"
+#include "kit/confetti_overlay.h"
+#include "kit/overlay_host.h"
 #include "logic/dates.h"
 #include "logic/reminder_logic.h"
 #include "logic/streak_stats.h"
@@ -258,6 +261,11 @@ void HomeScreen::fireConfetti() {
     QTimer::singleShot(0, this, [this] {
         m_showConfetti = true;
         emit confettiStarted();
+        const QPointer<HomeScreen> self(this);
+        ConfettiOverlay::launch(OverlayHost::of(this), [self] {
+            if (self)
+                self->m_showConfetti = false;
+        });
     });
 }
 
@@ -273,6 +281,8 @@ void HomeScreen::reminderTick() {
         items.append({task->reminderAt, task->text});
     const ReminderMessage message = composeReminderMessage(items, m_app.clock());
     emit reminderCardRequested(message.title, message.body);
+    // A simple card until the reminder card proper exists: the message as a toast.
+    AppToast::show(this, message.title + QStringLiteral(" \u2014 ") + message.body);
 }
 
 void HomeScreen::resizeEvent(QResizeEvent* event) {

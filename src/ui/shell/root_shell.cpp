@@ -1,6 +1,10 @@
 #include "shell/root_shell.h"
 
 #include "home/home_screen.h"
+#include "home/placeholder_dialogs.h"
+#include "kit/app_toast.h"
+#include "kit/overlay_host.h"
+#include "shell/shell_menu.h"
 #include "shell/title_bar.h"
 #include "state/app_state.h"
 #include "state/fire_and_forget.h"
@@ -13,21 +17,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <cstdio>
 
 namespace plodwise {
-namespace {
-
-// Dialogs, menus and pop-ups are drawn above the shell, not inside it.
-bool isOverlay(const QWidget* widget) {
-    for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        if (w->property("plodwiseOverlay").toBool())
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 RootShell::RootShell(AppState& app, std::unique_ptr<LaunchAtLogin> launchAtLogin, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
     , m_app(app)
@@ -50,6 +42,14 @@ RootShell::RootShell(AppState& app, std::unique_ptr<LaunchAtLogin> launchAtLogin
     connect(m_titleBar, &TitleBar::maximizeToggled, this,
             [this] { isMaximized() ? showNormal() : showMaximized(); });
     connect(m_titleBar, &TitleBar::closeRequested, this, &QWidget::close);
+    connect(m_titleBar, &TitleBar::menuRequested, this, &RootShell::openMenu);
+    connect(this, &RootShell::autostartChanged, this, [this](bool on) {
+        if (auto* panel = qobject_cast<ShellMenuPanel*>(m_menu.content()))
+            panel->setAutostart(on);
+    });
+    connect(m_home, &HomeScreen::signInRequested, this,
+            [this] { openSignInPlaceholder(this, m_app); });
+    connect(m_home, &HomeScreen::addTaskRequested, this, [this] { openQuickAdd(this, m_app); });
 
     qApp->installEventFilter(this);
     initTray();
@@ -58,6 +58,20 @@ RootShell::RootShell(AppState& app, std::unique_ptr<LaunchAtLogin> launchAtLogin
 
 RootShell::~RootShell() {
     qApp->removeEventFilter(this);
+}
+
+void RootShell::openMenu(QRect button) {
+    if (m_menu.isOpen()) {
+        m_menu.close();
+        return;
+    }
+    m_menu = openShellMenu(
+        this, button, m_autostart,
+        [this] { openAboutBox(this, m_version, m_app.settings().webSite); },
+        [this] {
+            AppToast::show(this, QStringLiteral("Updates can be checked in a later version."));
+        },
+        [this] { toggleAutostart(); });
 }
 
 void RootShell::initTray() {
@@ -173,7 +187,7 @@ bool RootShell::eventFilter(QObject* watched, QEvent* event) {
     const bool pointer = type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
                          type == QEvent::Wheel || type == QEvent::Enter ||
                          type == QEvent::HoverMove;
-    if (pointer && !isOverlay(widget))
+    if (pointer && !OverlayHost::isOverlayWidget(widget))
         onActivity();
 
     if (type == QEvent::MouseMove || type == QEvent::MouseButtonPress) {
@@ -204,6 +218,13 @@ bool RootShell::eventFilter(QObject* watched, QEvent* event) {
 
 void RootShell::paintEvent(QPaintEvent*) {
     QPainter(this).fillRect(rect(), theme::pageBackground);
+    // The start-up benchmark waits for this line.
+    static bool reported = !qEnvironmentVariableIsSet("PLODWISE_REPORT_FIRST_FRAME");
+    if (!reported) {
+        reported = true;
+        std::printf("first-frame\n");
+        std::fflush(stdout);
+    }
 }
 
 } // namespace plodwise

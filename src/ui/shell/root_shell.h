@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/overlay_host.h"
 #include "platform/launch_at_login.h"
 #include "shell/shell_rules.h"
 
@@ -47,6 +48,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void openMenu(QRect button);
     void initTray();
     void rebuildTrayMenu();
     void loadAutostart();
@@ -60,6 +62,7 @@ private:
     HomeScreen* m_home = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
     std::unique_ptr<QMenu> m_trayMenu;
+    LayerHandle m_menu;
     ActivityClock m_activity;
     bool m_autostart = false;
     bool m_quitting = false;

@@ -1,0 +1,159 @@
+#include "home/placeholder_dialogs.h"
+
+#include "auth/account_actions.h"
+#include "i18n/i18n.h"
+#include "kit/app_toast.h"
+#include "kit/overlay_host.h"
+#include "logic/dates.h"
+#include "state/app_state.h"
+#include "state/fire_and_forget.h"
+#include "theme/palette.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace plodwise {
+namespace {
+
+class Card : public QWidget {
+public:
+    Card() { setFixedWidth(400); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        p.fillPath(path, theme::dialogBackground);
+        p.setPen(QPen(theme::cardOutline, 1));
+        p.drawPath(path);
+    }
+};
+
+QLabel* titleLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(
+        QStringLiteral("color:%1;font-size:18px;font-weight:600;").arg(theme::textPrimary.name()));
+    return label;
+}
+
+QPushButton* primaryButton(const QString& text, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(
+        QStringLiteral("QPushButton{color:white;border:none;border-radius:10px;"
+                       "padding:10px 20px;font-weight:600;background:qlineargradient("
+                       "x1:0,y1:0,x2:1,y2:1,stop:0 %1,stop:1 %2);}")
+            .arg(theme::primaryGradientStart.name(), theme::primaryGradientEnd.name()));
+    return b;
+}
+
+QPushButton* plainButton(const QString& text, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(
+        QStringLiteral("QPushButton{color:%1;background:transparent;border:1px solid %2;"
+                       "border-radius:10px;padding:10px 18px;}"
+                       "QPushButton:hover{background:%3;}")
+            .arg(theme::textSecondary.name(), theme::cardOutline.name(),
+                 theme::raisedSurface.name()));
+    return b;
+}
+
+QCoro::Task<void> goOnAsGuest(AppState& app) {
+    LocalStore::open().setGuestChosen(true);
+    reloadAccount(app);
+    co_return;
+}
+
+QCoro::Task<void> addForToday(AppState& app, QPointer<QWidget> card, LayerHandle layer,
+                              QString text) {
+    const QJsonObject body{{QStringLiteral("text"), text},
+                           {QStringLiteral("type"), QStringLiteral("once")},
+                           {QStringLiteral("targetCount"), 1},
+                           {QStringLiteral("dueDate"), dateIso(app.clock().now())}};
+    bool failed = false;
+    try {
+        co_await app.tasks().create(body);
+    } catch (...) {
+        failed = true;
+    }
+    if (!card) // the form has closed meanwhile
+        co_return;
+    if (failed)
+        AppToast::show(card, I18n::t(QStringLiteral("toast.couldNotAddTask")));
+    else
+        layer.close();
+}
+
+} // namespace
+
+void openSignInPlaceholder(QWidget* window, AppState& app) {
+    auto* card = new Card;
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(24, 22, 24, 22);
+    layout->setSpacing(12);
+    layout->addWidget(titleLabel(I18n::t(QStringLiteral("auth.titleSignIn")), card));
+    auto* note = new QLabel(I18n::t(QStringLiteral("auth.guestNote")), card);
+    note->setWordWrap(true);
+    note->setTextFormat(Qt::RichText);
+    note->setStyleSheet(QStringLiteral("color:%1;font-size:13px;").arg(theme::textTertiary.name()));
+    layout->addWidget(note);
+    auto* guest = primaryButton(I18n::t(QStringLiteral("auth.guestBtn")), card);
+    layout->addWidget(guest);
+    const LayerHandle layer = OverlayHost::of(window)->addLayer(card, LayerOptions::dialog());
+    QObject::connect(guest, &QPushButton::clicked, card, [&app, layer] {
+        layer.close();
+        fireAndForget(goOnAsGuest(app), "going on as a guest");
+    });
+}
+
+void openQuickAdd(QWidget* window, AppState& app) {
+    auto* card = new Card;
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(24, 22, 24, 22);
+    layout->setSpacing(14);
+    layout->addWidget(titleLabel(I18n::t(QStringLiteral("addModal.title")), card));
+    auto* field = new QLineEdit(card);
+    field->setMaxLength(120);
+    field->setPlaceholderText(I18n::t(QStringLiteral("addModal.taskPlaceholder")));
+    field->setAccessibleName(I18n::t(QStringLiteral("addModal.taskPlaceholder")));
+    field->setStyleSheet(QStringLiteral("QLineEdit{color:%1;background:%2;border:1px solid %3;"
+                                        "border-radius:10px;padding:10px 12px;font-size:14px;}"
+                                        "QLineEdit:focus{border-color:%4;}")
+                             .arg(theme::textPrimary.name(), theme::raisedSurface.name(),
+                                  theme::cardOutline.name(), theme::accentBlue.name()));
+    layout->addWidget(field);
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = plainButton(I18n::t(QStringLiteral("addModal.cancel")), card);
+    auto* add = primaryButton(I18n::t(QStringLiteral("addModal.submitAdd")), card);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(add);
+    layout->addLayout(buttons);
+
+    LayerOptions options = LayerOptions::dialog();
+    options.initialFocus = field;
+    const LayerHandle layer = OverlayHost::of(window)->addLayer(card, options);
+    const QPointer<QWidget> alive(card);
+    const auto submit = [&app, layer, field, alive] {
+        const QString text = field->text().trimmed();
+        if (text.isEmpty()) {
+            AppToast::show(field, I18n::t(QStringLiteral("validation.titleRequired")));
+            return;
+        }
+        fireAndForget(addForToday(app, alive, layer, text), "adding a task");
+    };
+    QObject::connect(cancel, &QPushButton::clicked, card, [layer] { layer.close(); });
+    QObject::connect(add, &QPushButton::clicked, card, submit);
+    QObject::connect(field, &QLineEdit::returnPressed, card, submit);
+}
+
+} // namespace plodwise

@@ -1,0 +1,133 @@
+#include "auth/account_actions.h"
+#include "home/home_screen.h"
+#include "shell/root_shell.h"
+#include "state_fixture.h"
+
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace plodwise;
+using Reply = FakeHttpServer::Reply;
+
+namespace {
+
+struct NoLaunch final : LaunchAtLogin {
+    bool enable() override { return true; }
+    bool disable() override { return true; }
+    bool isEnabled() const override { return false; }
+};
+
+QJsonObject done(qint64 id) {
+    return {{"id", id},          {"text", "Done"},   {"dueDate", "2025-03-10"},
+            {"checkedCount", 1}, {"targetCount", 1}, {"completedDate", "2025-03-10"}};
+}
+
+} // namespace
+
+class RootShellTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void closingHidesAndQuitCloses() {
+        StateFixture f;
+        RootShell shell(*f.app, std::make_unique<NoLaunch>());
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell));
+        QVERIFY(!shell.close()); // refused: hidden to the tray instead
+        QVERIFY(!shell.isVisible());
+        shell.show();
+        shell.quit();
+        QVERIFY(!shell.isVisible());
+        QVERIFY(shell.close()); // once quitting, closing is allowed
+    }
+
+    // Activity after 30 s of quiet replays the queue and polls; less does nothing.
+    void activityAfterQuietReplaysTheQueue() {
+        StateFixture f;
+        f.signedInWith({});
+        RootShell shell(*f.app, std::make_unique<NoLaunch>());
+        LocalStore::open().saveSyncQueue({SyncOp::check(1, 1).toJson()});
+        f.server.setFor("PATCH /api/tasks/1/check", Reply::json(200, StateFixture::task(1, 1)));
+
+        f.clock.advanceMs(29'999);
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+        QCoreApplication::sendEvent(&shell, &key);
+        QTest::qWait(100);
+        QCOMPARE(f.server.countOf("PATCH /api/tasks/1/check"), 0);
+
+        f.clock.advanceMs(30'000);
+        QCoreApplication::sendEvent(&shell, &key);
+        QVERIFY(QTest::qWaitFor([&] { return f.server.countOf("PATCH /api/tasks/1/check") == 1; }));
+        QVERIFY(QTest::qWaitFor([&] { return LocalStore::open().loadSyncQueue().isEmpty(); }));
+    }
+
+    // The first list only primes the listener: no confetti for a day already complete.
+    void confettiOnlyWhenTheDayBecomesComplete() {
+        StateFixture f;
+        f.signedInWith({done(1)});
+        HomeScreen home(*f.app);
+        QSignalSpy confetti(&home, &HomeScreen::confettiStarted);
+        f.app->tasks().holder().setData(f.list()); // a new value of the same complete day
+        QTest::qWait(20);
+        QCOMPARE(confetti.count(), 0);
+
+        f.server.setFor("PATCH /api/tasks/1/check", Reply::json(200, StateFixture::task(1, 0)));
+        testing::await(f.app->tasks().setChecked(f.taskWithId(1), 0));
+        f.server.setFor("PATCH /api/tasks/1/check", Reply::json(200, done(1)));
+        testing::await(f.app->tasks().setChecked(f.taskWithId(1), 1));
+        QTest::qWait(20);
+        QCOMPARE(confetti.count(), 1);
+        QVERIFY(home.confettiShown());
+    }
+
+    void signInIsAskedOncePerSignedOutSpell() {
+        StateFixture f;
+        HomeScreen home(*f.app);
+        home.show();
+        QSignalSpy asked(&home, &HomeScreen::signInRequested);
+        QVERIFY(QTest::qWaitFor([&] { return asked.count() == 1; }, 2000));
+        f.app->tasks().holder().invalidate(); // redraws do not ask again
+        QTest::qWait(50);
+        QCOMPARE(asked.count(), 1);
+
+        f.setToken("user-1");
+        reloadAccount(*f.app);
+        testing::await(f.app->gate().future());
+        testing::await(accountSignOut(*f.app));
+        testing::await(f.app->gate().future());
+        QVERIFY(QTest::qWaitFor([&] { return asked.count() == 2; }, 2000));
+    }
+
+    void reminderTickShowsTheCard() {
+        StateFixture f;
+        QJsonObject t = StateFixture::task(1);
+        t.insert("reminderAt", berlinAt(2025, 3, 10, 8, 59).toMSecsSinceEpoch());
+        f.signedInWith({t});
+        f.server.setFor("PUT /api/tasks/1", Reply::json(200, StateFixture::task(1)));
+        HomeScreen home(*f.app);
+        home.show();
+        QSignalSpy card(&home, &HomeScreen::reminderCardRequested);
+        home.reminderTick();
+        QCOMPARE(card.count(), 1);
+        QCOMPARE(card.front().at(0).toString(), QStringLiteral("Task 1"));
+        home.reminderTick(); // still ringing: no second card
+        QCOMPARE(card.count(), 1);
+        QVERIFY(QTest::qWaitFor([&] { return f.server.countOf("PUT /api/tasks/1") == 1; }));
+    }
+
+    void failedLoadShowsTheErrorViewUntilRetrySucceeds() {
+        StateFixture f;
+        f.setToken("user-1");
+        f.server.setFor("GET /api/tasks", Reply::empty(503));
+        HomeScreen home(*f.app);
+        QVERIFY(QTest::qWaitFor([&] { return home.shownView() == "error"; }, 3000));
+        f.server.setFor("GET /api/tasks", Reply::late(200, 200, "[]"));
+        f.app->tasks().holder().invalidate();
+        QCOMPARE(home.shownView(), QStringLiteral("error")); // while the retry runs
+        QVERIFY(QTest::qWaitFor([&] { return home.shownView() == "content"; }, 3000));
+    }
+};
+
+QTEST_MAIN(RootShellTest)
+#include "tst_root_shell.moc"
