@@ -4,8 +4,10 @@
 #include "state_fixture.h"
 
 #include <QKeyEvent>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace plodwise;
 using Reply = FakeHttpServer::Reply;
@@ -114,6 +116,27 @@ private slots:
         home.reminderTick(); // still ringing: no second card
         QCOMPARE(card.count(), 1);
         QVERIFY(QTest::qWaitFor([&] { return f.server.countOf("PUT /api/tasks/1") == 1; }));
+    }
+
+    void pullingPastTheTopReloads() {
+        StateFixture f;
+        f.signedInWith({StateFixture::task(1)});
+        HomeScreen home(*f.app);
+        home.resize(900, 700);
+        home.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&home));
+        auto* viewport = home.findChild<QScrollArea*>()->viewport();
+        const auto wheel = [&](int dy) {
+            QWheelEvent e(QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), QPoint(),
+                          QPoint(0, dy), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(viewport, &e);
+        };
+        wheel(120);
+        wheel(120);
+        QTest::qWait(50);
+        QCOMPARE(f.server.countOf("GET /api/tasks"), 1); // not far enough yet
+        wheel(120);
+        QVERIFY(QTest::qWaitFor([&] { return f.server.countOf("GET /api/tasks") == 2; }, 3000));
     }
 
     void failedLoadShowsTheErrorViewUntilRetrySucceeds() {

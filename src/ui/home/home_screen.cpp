@@ -23,6 +23,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 namespace plodwise {
 namespace {
@@ -162,6 +163,10 @@ HomeScreen::HomeScreen(AppState& app, QWidget* parent)
     centring->addWidget(column);
     m_scroll->setWidget(page);
     m_stack->addWidget(m_scroll);
+    m_scroll->viewport()->installEventFilter(this);
+    m_pullIndicator = new Spinner(this);
+    m_pullIndicator->setFixedSize(40, 40);
+    m_pullIndicator->hide();
 
     connect(&m_app.tasks().holder(), &HolderSignals::changed, this, &HomeScreen::onTasksChanged);
     connect(&m_app.gate(), &HolderSignals::changed, this, &HomeScreen::onGateChanged);
@@ -283,6 +288,42 @@ void HomeScreen::reminderTick() {
     emit reminderCardRequested(message.title, message.body);
     // A simple card until the reminder card proper exists: the message as a toast.
     AppToast::show(this, message.title + QStringLiteral(" \u2014 ") + message.body);
+}
+
+bool HomeScreen::eventFilter(QObject* watched, QEvent* event) {
+    // Scrolling up while already at the top pulls the list down; far enough, it reloads.
+    constexpr int kPullToRefresh = 360; // a few wheel notches
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+        const int dy = static_cast<QWheelEvent*>(event)->angleDelta().y();
+        const bool atTop =
+            m_scroll->verticalScrollBar()->value() == m_scroll->verticalScrollBar()->minimum();
+        m_pull = atTop && dy > 0 ? m_pull + dy : 0;
+        if (m_pull >= kPullToRefresh && !m_refreshing) {
+            m_pull = 0;
+            fireAndForget(pullToRefresh(), "refreshing the list");
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QCoro::Task<void> HomeScreen::pullToRefresh() {
+    const QPointer<HomeScreen> self(this);
+    m_refreshing = true;
+    m_pullIndicator->move((width() - m_pullIndicator->width()) / 2, HeaderBar::kHeight + 8);
+    m_pullIndicator->show();
+    m_pullIndicator->raise();
+    std::exception_ptr failure;
+    try {
+        co_await m_app.tasks().refresh();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) // the screen went away meanwhile
+        co_return;
+    m_refreshing = false;
+    m_pullIndicator->hide();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void HomeScreen::resizeEvent(QResizeEvent* event) {

@@ -2,6 +2,8 @@
 
 #include "models/task.h"
 
+#include <QCoro/QCoroTask>
+
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
@@ -47,6 +49,7 @@ signals:
     void confettiStarted();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void showEvent(QShowEvent*) override;
@@ -57,6 +60,7 @@ private:
     void onGateChanged();
     void fireConfetti();
     void renderBackground();
+    QCoro::Task<void> pullToRefresh();
 
     AppState& m_app;
     QStackedLayout* m_stack = nullptr;
@@ -72,6 +76,10 @@ private:
     bool m_authPrompted = false;
     bool m_showConfetti = false;
     bool m_firstFrameDrained = false;
+    // Pulling the list down past its top: how far, and whether a refresh runs.
+    int m_pull = 0;
+    bool m_refreshing = false;
+    QWidget* m_pullIndicator = nullptr;
     std::optional<bool> m_wasDayComplete;
 };
 
