@@ -1,5 +1,6 @@
 #include "home/hero_card.h"
 #include "home/home_screen.h"
+#include "home/lang_pill.h"
 #include "i18n/i18n.h"
 #include "shell/root_shell.h"
 #include "state_fixture.h"
@@ -58,6 +59,31 @@ class HomeScreenTest : public QObject {
 
 private slots:
     void initTestCase() { applyDarkTheme(*qApp); }
+
+    void languagePillSwitchesTheLanguage() {
+        StateFixture f;
+        f.signedInWith({});
+        LocalStore::configure({{f.dir.filePath("prefs.json"), QString()}, f.secrets});
+        RootShell shell(*f.app, std::make_unique<NoLaunch>());
+        shell.resize(1120, 820);
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell));
+        auto* pill = shell.findChild<LangPill*>();
+        QVERIFY(pill);
+        QTest::mouseClick(pill, Qt::LeftButton);
+        QVERIFY(pill->isOpen());
+        QWidget* japanese = nullptr;
+        for (QWidget* w : shell.findChildren<QWidget*>()) {
+            if (w->accessibleName() == QStringLiteral("日本語") && w->isVisible())
+                japanese = w;
+        }
+        QVERIFY(japanese);
+        QTest::mouseClick(japanese, Qt::LeftButton);
+        QCOMPARE(f.app->locale().code(), QStringLiteral("ja"));
+        QCOMPARE(LocalStore::open().locale(), QStringLiteral("ja"));
+        QVERIFY(!pill->isOpen());
+        f.app->locale().set("en");
+    }
 
     void screenshots_data() {
         QTest::addColumn<QString>("code");

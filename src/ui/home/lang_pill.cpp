@@ -1,6 +1,7 @@
 #include "home/lang_pill.h"
 
 #include "i18n/i18n.h"
+#include "kit/overlay_host.h"
 #include "state/app_state.h"
 #include "theme/palette.h"
 
@@ -67,53 +68,37 @@ private:
     std::function<void()> m_choose;
 };
 
-// A full-window layer: an invisible surface that closes the menu, and the menu itself.
-class LangLayer : public QWidget {
+// The six languages, the current one marked.
+class LangMenu : public QWidget {
 public:
-    LangLayer(QWidget* window, QPoint anchor, AppState& app, std::function<void()> closeMenu)
-        : QWidget(window)
-        , m_close(std::move(closeMenu)) {
-        setProperty("plodwiseOverlay", true);
-        setGeometry(window->rect());
-        m_menu = new QWidget(this);
-        auto* layout = new QVBoxLayout(m_menu);
+    LangMenu(AppState& app, std::function<void()> closeMenu) {
+        auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 6, 0, 6);
         layout->setSpacing(0);
         const QString current = app.locale().code();
         for (const QString& code : I18n::supportedCodes()) {
             layout->addWidget(new LangOption(
                 code, code == current,
-                [this, &app, code] {
+                [&app, code, closeMenu] {
                     app.locale().set(code);
-                    m_close();
+                    closeMenu();
                 },
-                m_menu));
+                this));
         }
-        m_menu->setMinimumWidth(kMenuMinWidth + 40);
-        m_menu->adjustSize();
-        m_menu->move(anchor.x() - m_menu->width() / 2, anchor.y());
-        show();
-        raise();
+        setMinimumWidth(kMenuMinWidth + 40);
+        setAccessibleName(QStringLiteral("Languages"));
     }
 
 protected:
-    void mousePressEvent(QMouseEvent* e) override {
-        if (!m_menu->geometry().contains(e->position().toPoint()))
-            m_close();
-    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(m_menu->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
         p.fillPath(path, theme::dialogBackground);
         p.setPen(QPen(theme::cardOutline, 1));
         p.drawPath(path);
     }
-
-private:
-    QWidget* m_menu;
-    std::function<void()> m_close;
 };
 
 } // namespace
@@ -141,15 +126,20 @@ QSize LangPill::sizeHint() const {
 
 void LangPill::open() {
     close();
-    QWidget* win = window();
-    const QPoint anchor = mapTo(win, QPoint(width() / 2, height() + kMenuGap));
-    m_menu = new LangLayer(win, anchor, m_app, [this] { close(); });
+    OverlayHost* host = OverlayHost::of(this);
+    // Centred under the pill, a little below it.
+    const QPoint anchor = mapTo(window(), QPoint(width() / 2, height() + kMenuGap));
+    const QPoint at = host->mapFrom(window(), anchor);
+    auto* menu = new LangMenu(m_app, [this] { close(); });
+    m_menu = host->addLayer(menu, LayerOptions::popover([at](QSize, QWidget* content) {
+                                const QSize size =
+                                    content->sizeHint().expandedTo(content->minimumSize());
+                                return QRect(QPoint(at.x() - size.width() / 2, at.y()), size);
+                            }));
 }
 
 void LangPill::close() {
-    if (m_menu)
-        m_menu->deleteLater();
-    m_menu = nullptr;
+    m_menu.close();
 }
 
 void LangPill::paintEvent(QPaintEvent*) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/overlay_host.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -20,7 +22,7 @@ public:
     // Opens the menu below the pill (closing one already open).
     void open();
     void close();
-    bool isOpen() const { return m_menu != nullptr; }
+    bool isOpen() const { return m_menu.isOpen(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -32,7 +34,7 @@ protected:
 private:
     AppState& m_app;
     bool m_hovered = false;
-    QPointer<QWidget> m_menu;
+    LayerHandle m_menu;
 };
 
 } // namespace plodwise
