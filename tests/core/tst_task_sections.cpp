@@ -1,6 +1,8 @@
 #include "berlin.h"
 #include "logic/task_sections.h"
 
+#include "task_ids.h"
+
 #include <QTest>
 
 using namespace plodwise;
@@ -45,13 +47,6 @@ Task finishedAt(qint64 id, std::optional<qint64> completedAt, std::optional<qint
     f.completedAt = completedAt;
     f.updatedAt = updatedAt;
     return Task(std::move(f));
-}
-
-QList<qint64> ids(const QList<Task>& tasks) {
-    QList<qint64> out;
-    for (const Task& t : tasks)
-        out.append(t->id);
-    return out;
 }
 
 } // namespace

@@ -1,20 +1,13 @@
 #include "state_fixture.h"
 
+#include "task_ids.h"
+
 #include <QTest>
 
 using namespace plodwise;
 using Reply = FakeHttpServer::Reply;
 
-namespace {
-
-QList<qint64> ids(const QList<Task>& tasks) {
-    QList<qint64> out;
-    for (const Task& t : tasks)
-        out.append(t->id);
-    return out;
-}
-
-} // namespace
+namespace {} // namespace
 
 class TasksNotifierTest : public QObject {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "i18n/i18n.h"
 #include "kit/overlay_host.h"
+#include "kit/panel.h"
 #include "state/app_state.h"
 #include "theme/palette.h"
 
@@ -92,12 +93,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        p.fillPath(path, theme::dialogBackground);
-        p.setPen(QPen(theme::cardOutline, 1));
-        p.drawPath(path);
+        paintPanel(p, rect(), 12);
     }
 };
 

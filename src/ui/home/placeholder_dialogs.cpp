@@ -4,6 +4,7 @@
 #include "i18n/i18n.h"
 #include "kit/app_toast.h"
 #include "kit/overlay_host.h"
+#include "kit/panel.h"
 #include "logic/dates.h"
 #include "state/app_state.h"
 #include "state/fire_and_forget.h"
@@ -21,50 +22,11 @@
 namespace plodwise {
 namespace {
 
-class Card : public QWidget {
-public:
-    Card() { setFixedWidth(400); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-        p.fillPath(path, theme::dialogBackground);
-        p.setPen(QPen(theme::cardOutline, 1));
-        p.drawPath(path);
-    }
-};
-
 QLabel* titleLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setStyleSheet(
         QStringLiteral("color:%1;font-size:18px;font-weight:600;").arg(theme::textPrimary.name()));
     return label;
-}
-
-QPushButton* primaryButton(const QString& text, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(
-        QStringLiteral("QPushButton{color:white;border:none;border-radius:10px;"
-                       "padding:10px 20px;font-weight:600;background:qlineargradient("
-                       "x1:0,y1:0,x2:1,y2:1,stop:0 %1,stop:1 %2);}")
-            .arg(theme::primaryGradientStart.name(), theme::primaryGradientEnd.name()));
-    return b;
-}
-
-QPushButton* plainButton(const QString& text, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(
-        QStringLiteral("QPushButton{color:%1;background:transparent;border:1px solid %2;"
-                       "border-radius:10px;padding:10px 18px;}"
-                       "QPushButton:hover{background:%3;}")
-            .arg(theme::textSecondary.name(), theme::cardOutline.name(),
-                 theme::raisedSurface.name()));
-    return b;
 }
 
 QCoro::Task<void> goOnAsGuest(AppState& app) {
@@ -96,7 +58,8 @@ QCoro::Task<void> addForToday(AppState& app, QPointer<QWidget> card, LayerHandle
 } // namespace
 
 void openSignInPlaceholder(QWidget* window, AppState& app) {
-    auto* card = new Card;
+    auto* card = new Panel;
+    card->setFixedWidth(400);
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(24, 22, 24, 22);
     layout->setSpacing(12);
@@ -116,7 +79,8 @@ void openSignInPlaceholder(QWidget* window, AppState& app) {
 }
 
 void openQuickAdd(QWidget* window, AppState& app) {
-    auto* card = new Card;
+    auto* card = new Panel;
+    card->setFixedWidth(400);
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(24, 22, 24, 22);
     layout->setSpacing(14);
@@ -132,7 +96,7 @@ void openQuickAdd(QWidget* window, AppState& app) {
                                   theme::cardOutline.name(), theme::accentBlue.name()));
     layout->addWidget(field);
     auto* buttons = new QHBoxLayout;
-    auto* cancel = plainButton(I18n::t(QStringLiteral("addModal.cancel")), card);
+    auto* cancel = outlinedButton(I18n::t(QStringLiteral("addModal.cancel")), card);
     auto* add = primaryButton(I18n::t(QStringLiteral("addModal.submitAdd")), card);
     buttons->addStretch();
     buttons->addWidget(cancel);

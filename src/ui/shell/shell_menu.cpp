@@ -1,5 +1,6 @@
 #include "shell/shell_menu.h"
 
+#include "kit/panel.h"
 #include "theme/app_theme.h"
 #include "theme/icons.h"
 #include "theme/palette.h"
@@ -19,36 +20,6 @@ namespace plodwise {
 namespace {
 
 const char* const kLabels[] = {"About", "Check for Updates", "Launch at startup"};
-
-// A rounded card on the dialog colour, for the About box.
-class Card : public QWidget {
-public:
-    explicit Card(QWidget* parent = nullptr)
-        : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-        p.fillPath(path, theme::dialogBackground);
-        p.setPen(QPen(theme::cardOutline, 1));
-        p.drawPath(path);
-    }
-};
-
-QPushButton* outlinedButton(const QString& text, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(
-        QStringLiteral("QPushButton{color:%1;background:transparent;border:1px solid %2;"
-                       "border-radius:10px;padding:8px 18px;font-size:13px;}"
-                       "QPushButton:hover{background:%3;}")
-            .arg(theme::textSecondary.name(), theme::cardOutline.name(),
-                 theme::raisedSurface.name()));
-    return b;
-}
 
 } // namespace
 
@@ -75,12 +46,7 @@ int ShellMenuPanel::rowAt(QPoint pos) const {
 
 void ShellMenuPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    p.fillPath(path, theme::dialogBackground);
-    p.setPen(QPen(theme::cardOutline, 1));
-    p.drawPath(path);
+    paintPanel(p, rect(), 12);
     for (int i = 0; i < 3; ++i) {
         const QRectF row(6, 6 + i * kRowHeight, width() - 12, kRowHeight);
         if (i == m_hovered) {
@@ -165,7 +131,7 @@ LayerHandle openShellMenu(QWidget* window, QRect button, bool autostart,
 }
 
 LayerHandle openAboutBox(QWidget* window, const QString& version, const QUrl& webSite) {
-    auto* card = new Card;
+    auto* card = new Panel;
     card->setFixedWidth(380);
     card->setAccessibleName(QStringLiteral("About"));
     auto* layout = new QVBoxLayout(card);
