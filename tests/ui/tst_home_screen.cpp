@@ -3,8 +3,11 @@
 #include "home/lang_pill.h"
 #include "i18n/i18n.h"
 #include "shell/root_shell.h"
+#include "shell/shell_menu.h"
+
 #include "state_fixture.h"
 #include "theme/app_theme.h"
+#include <QLabel>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -83,6 +86,30 @@ private slots:
         QCOMPARE(LocalStore::open().locale(), QStringLiteral("ja"));
         QVERIFY(!pill->isOpen());
         f.app->locale().set("en");
+    }
+
+    // The About box and the shell menu over the window, for people to look at.
+    void aboutAndMenuScreenshot() {
+        StateFixture f;
+        f.signedInWith({});
+        RootShell shell(*f.app, std::make_unique<NoLaunch>());
+        shell.resize(1120, 820);
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell));
+        const LayerHandle menu = openShellMenu(
+            &shell, QRect(shell.mapToGlobal(QPoint(0, 0)), QSize(42, 34)), true, [] {}, [] {},
+            [] {});
+        QVERIFY(menu.isOpen());
+        QVERIFY(shell.grab().save("shell_menu.png"));
+        menu.close();
+        const LayerHandle about = openAboutBox(&shell, "", QUrl("http://127.0.0.1:8787/"));
+        bool dash = false;
+        for (const QLabel* label : about.content()->findChildren<QLabel*>())
+            dash = dash || label->text() == QString::fromUtf8("Version \u2014");
+        QVERIFY(dash); // no version read yet
+        QTest::qWait(50);
+        QVERIFY(shell.grab().save("about.png"));
+        about.close();
     }
 
     void screenshots_data() {
