@@ -19,9 +19,9 @@ QAtomicInteger<int> connectionCounter;
     throw DbError(QStringLiteral("%1: %2").arg(what, error.text()).toStdString());
 }
 
-bool isPostgresUrl(const QString& spec) {
-    return spec.startsWith(QLatin1String("postgres://")) ||
-           spec.startsWith(QLatin1String("postgresql://"));
+bool isPostgresUrl(const QString& location) {
+    return location.startsWith(QLatin1String("postgres://")) ||
+           location.startsWith(QLatin1String("postgresql://"));
 }
 
 // The libpq options that may be passed through the URL's query.
@@ -45,12 +45,12 @@ QString connectOptions(const QUrlQuery& query) {
 
 } // namespace
 
-Database::Database(const QString& spec)
+Database::Database(const QString& location)
     : m_connectionName(
           QStringLiteral("plodwise-server-%1").arg(connectionCounter.fetchAndAddRelaxed(1))) {
-    if (isPostgresUrl(spec)) {
+    if (isPostgresUrl(location)) {
         m_kind = Kind::Postgres;
-        const QUrl url(spec, QUrl::StrictMode);
+        const QUrl url(location, QUrl::StrictMode);
         if (!url.isValid())
             throw DbError("the database URL is not valid");
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
@@ -73,7 +73,7 @@ Database::Database(const QString& spec)
         execScript(QStringLiteral("SET client_min_messages TO WARNING"));
     } else {
         m_kind = Kind::Sqlite;
-        const QFileInfo file(spec);
+        const QFileInfo file(location);
         QDir().mkpath(file.absolutePath());
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         m_db.setDatabaseName(file.absoluteFilePath());

@@ -23,8 +23,8 @@ class Database {
 public:
     enum class Kind { Sqlite, Postgres };
 
-    // `spec` is a file path or a postgres:// URL. Throws DbError when it cannot connect.
-    explicit Database(const QString& spec);
+    // `location` is a file path or a postgres:// URL. Throws DbError when it cannot connect.
+    explicit Database(const QString& location);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
