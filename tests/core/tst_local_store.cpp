@@ -1,12 +1,12 @@
 #include "await.h"
 #include "fake_secret_store.h"
+#include "kill_after_acks.h"
 #include "storage/local_store.h"
 #include "storage/store_error.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -298,28 +298,11 @@ private slots:
     void acknowledgedWritesSurviveKill() {
         int kills = 0;
         for (int round = 0; round < 25; ++round) {
-            QProcess writer;
-            writer.start(PREFS_WRITER, {prefsPath()});
-            QVERIFY(writer.waitForStarted());
-            const int wanted = 1 + QRandomGenerator::global()->bounded(40);
-            int acked = 0;
-            while (acked < wanted && writer.waitForReadyRead(5000)) {
-                while (writer.canReadLine()) {
-                    const QByteArray line = writer.readLine().trimmed();
-                    if (line.startsWith("ack "))
-                        acked = line.mid(4).toInt();
-                }
-            }
-            QVERIFY(acked >= wanted);
-            writer.kill();
-            writer.waitForFinished();
+            const int acked = killAfterAcks(PREFS_WRITER, {prefsPath()},
+                                            1 + QRandomGenerator::global()->bounded(40));
+            QVERIFY(acked > 0);
             ++kills;
-
-            QFile file(prefsPath());
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QJsonParseError error{};
-            QJsonDocument::fromJson(file.readAll(), &error);
-            QCOMPARE(error.error, QJsonParseError::NoError);
+            QVERIFY(parsesAsJson(prefsPath()));
             restart(false);
             QVERIFY(LocalStore::open().loadSyncQueue().size() >= acked);
         }

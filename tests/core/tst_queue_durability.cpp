@@ -1,8 +1,8 @@
+#include "kill_after_acks.h"
 #include "storage/local_store.h"
 
 #include <QFile>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,33 +22,17 @@ private slots:
         int kills = 0;
         for (int round = 0; round < 200; ++round) {
             QFile::remove(prefs);
-            QProcess writer;
-            writer.start(QUEUE_WRITER, {prefs});
-            QVERIFY(writer.waitForStarted());
             // Now and then kill it before it could acknowledge anything.
             const int wanted = rng->bounded(8) == 0 ? 0 : 1 + rng->bounded(30);
-            int acked = 0;
-            while (acked < wanted && writer.waitForReadyRead(10000)) {
-                while (writer.canReadLine()) {
-                    const QByteArray line = writer.readLine().trimmed();
-                    if (line.startsWith("ack "))
-                        acked = line.mid(4).toInt();
-                }
-            }
-            QVERIFY(acked >= wanted);
-            writer.kill();
-            QVERIFY(writer.waitForFinished(10000));
+            const int acked = killAfterAcks(QUEUE_WRITER, {prefs}, wanted);
+            QVERIFY(acked >= 0);
             ++kills;
 
             if (!QFile::exists(prefs)) {
                 QCOMPARE(acked, 0);
                 continue;
             }
-            QFile file(prefs);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QJsonParseError error{};
-            QJsonDocument::fromJson(file.readAll(), &error);
-            QCOMPARE(error.error, QJsonParseError::NoError);
+            QVERIFY(parsesAsJson(prefs));
             LocalStore::configure({{prefs, QString()}, nullptr});
             const QList<QJsonObject> queue = LocalStore::open().loadSyncQueue();
             QVERIFY2(queue.size() >= acked, qPrintable(QStringLiteral("round %1: %2 of %3 acked")
