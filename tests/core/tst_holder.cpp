@@ -143,6 +143,11 @@ private slots:
 
         base.invalidate();
         QVERIFY(derived.holder.peek().isLoading());
+        // Rebuilding for new inputs, also after a direct invalidation on top.
+        QVERIFY(derived.holder.peek().isLoadingForNewInputs());
+        derived.holder.invalidate();
+        QVERIFY(derived.holder.peek().isLoadingForNewInputs());
+        QVERIFY(!base.peek().isLoadingForNewInputs()); // invalidated directly
         auto second = derived.holder.future();
         source.finish();
         QCOMPARE(testing::await(std::move(second)), 21);

@@ -12,8 +12,11 @@ template<typename T>
 class AsyncValue {
 public:
     static AsyncValue loading(std::optional<T> previous = std::nullopt,
-                              std::exception_ptr previousError = nullptr) {
-        return AsyncValue(std::move(previous), std::move(previousError), true);
+                              std::exception_ptr previousError = nullptr,
+                              bool dependencyChanged = false) {
+        AsyncValue v(std::move(previous), std::move(previousError), true);
+        v.m_dependencyChanged = dependencyChanged;
+        return v;
     }
     static AsyncValue data(T value) { return AsyncValue(std::move(value), nullptr, false); }
     static AsyncValue error(std::exception_ptr error, std::optional<T> previous = std::nullopt) {
@@ -21,6 +24,9 @@ public:
     }
 
     bool isLoading() const { return m_loading; }
+    // Loading again because something the value is computed from changed (another account,
+    // say): the previous data may no longer apply.
+    bool isLoadingForNewInputs() const { return m_loading && m_dependencyChanged; }
     // Also true while a failed load is being retried.
     bool hasError() const { return m_error != nullptr; }
     bool hasData() const { return !m_loading && !m_error && m_value; }
@@ -37,6 +43,7 @@ private:
     std::optional<T> m_value;
     std::exception_ptr m_error;
     bool m_loading;
+    bool m_dependencyChanged = false;
 };
 
 } // namespace plodwise

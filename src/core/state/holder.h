@@ -92,12 +92,15 @@ public:
     }
 
     // Throws the value away; the next read builds it again. Watchers rebuild too.
-    void invalidate() {
+    // `inputsChanged`: because a holder this one watches was invalidated.
+    void invalidate(bool inputsChanged = false) {
         ++m_generation;
         m_building = false;
         m_stale = true;
         dropWatches();
-        m_value = AsyncValue<T>::loading(previous(), m_value.error());
+        // Stays "for new inputs" until a build finishes, whatever invalidates it meanwhile.
+        const bool newInputs = inputsChanged || m_value.isLoadingForNewInputs();
+        m_value = AsyncValue<T>::loading(previous(), m_value.error(), newInputs);
         emit invalidated();
         emit changed();
     }
@@ -122,7 +125,7 @@ public:
         m_watches.append(
             QObject::connect(&other, &HolderSignals::invalidated, this, [this, generation] {
                 if (generation == m_generation)
-                    invalidate();
+                    invalidate(true);
             }));
         return other.future();
     }

@@ -209,7 +209,8 @@ void HomeScreen::redraw() {
         m_stack->setCurrentWidget(m_error);
         return;
     }
-    if (!list) {
+    // Another account's list is no list to show while this one loads.
+    if (!list || tasks.isLoadingForNewInputs()) {
         m_stack->setCurrentWidget(m_spinner);
         return;
     }
