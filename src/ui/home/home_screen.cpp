@@ -239,7 +239,8 @@ void HomeScreen::onTasksChanged() {
     const AsyncValue<QList<Task>>& value = m_app.tasks().holder().peek();
     if (!value.hasData())
         return;
-    const bool complete = categorize(*value.valueOrNull(), m_app.clock().now()).isDayComplete();
+    // redraw() has just sorted this very list for the hero.
+    const bool complete = m_hero->figures().sections.isDayComplete();
     fireAndForget(m_app.streak().reconcile(complete), "updating the streak");
     if (m_wasDayComplete == false && complete)
         fireConfetti();

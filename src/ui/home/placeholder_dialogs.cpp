@@ -22,6 +22,16 @@
 namespace plodwise {
 namespace {
 
+// A dialog panel and the column its content goes in.
+std::pair<Panel*, QVBoxLayout*> dialogCard(int spacing) {
+    auto* card = new Panel;
+    card->setFixedWidth(400);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(24, 22, 24, 22);
+    layout->setSpacing(spacing);
+    return {card, layout};
+}
+
 QLabel* titleLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setStyleSheet(
@@ -58,11 +68,7 @@ QCoro::Task<void> addForToday(AppState& app, QPointer<QWidget> card, LayerHandle
 } // namespace
 
 void openSignInPlaceholder(QWidget* window, AppState& app) {
-    auto* card = new Panel;
-    card->setFixedWidth(400);
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(24, 22, 24, 22);
-    layout->setSpacing(12);
+    const auto [card, layout] = dialogCard(12);
     layout->addWidget(titleLabel(I18n::t(QStringLiteral("auth.titleSignIn")), card));
     auto* note = new QLabel(I18n::t(QStringLiteral("auth.guestNote")), card);
     note->setWordWrap(true);
@@ -79,11 +85,7 @@ void openSignInPlaceholder(QWidget* window, AppState& app) {
 }
 
 void openQuickAdd(QWidget* window, AppState& app) {
-    auto* card = new Panel;
-    card->setFixedWidth(400);
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(24, 22, 24, 22);
-    layout->setSpacing(14);
+    const auto [card, layout] = dialogCard(14);
     layout->addWidget(titleLabel(I18n::t(QStringLiteral("addModal.title")), card));
     auto* field = new QLineEdit(card);
     field->setMaxLength(120);
