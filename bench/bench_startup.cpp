@@ -1,6 +1,6 @@
-// Start-up figures of the program under Xvfb: time from launch to the first painted frame
-// (median of 10), and resident memory 3 s after start with 200 tasks loaded. A minimal Qt
-// Widgets window is measured the same way in the same run.
+// Start-up figures of the program under Xvfb: time from launch until the list of 200 tasks
+// has been painted (median of 10), and resident memory 3 s after start with the list loaded.
+// A minimal Qt Widgets window is measured in the same run, to its first painted frame.
 //
 //   bench_startup <plodwise> <minimal_widget> <plodwise-server>
 #include <QCoreApplication>
@@ -49,17 +49,26 @@ QJsonValue request(QNetworkAccessManager& http, const QByteArray& method, const 
     return QJsonDocument::fromJson(reply->readAll()).object();
 }
 
-// Milliseconds from launch to the "first-frame" line; -1 when it never came.
-qint64 firstFrame(const QString& program, const QProcessEnvironment& env) {
+// Milliseconds from launch to a line that starts with `mark`; -1 when it never came.
+qint64 timeTo(const QString& program, const QProcessEnvironment& env, const QByteArray& mark) {
     QProcess p;
     p.setProcessEnvironment(env);
     QElapsedTimer t;
     t.start();
     p.start(program, {});
     qint64 ms = -1;
-    while (p.waitForReadyRead(10000)) {
-        if (p.readAll().contains("first-frame")) {
+    QByteArray out;
+    while (p.waitForReadyRead(20000)) {
+        out += p.readAll();
+        const qsizetype at = out.indexOf(mark);
+        if (at >= 0 && out.indexOf('\n', at) > at) {
             ms = t.elapsed();
+            const QByteArray line = out.mid(at, out.indexOf('\n', at) - at);
+            // The program says what it painted: the list, and how long it is.
+            if (mark == "list-shown" && line != "list-shown content 200") {
+                std::fprintf(stderr, "the list did not load: %s\n", line.constData());
+                ms = -1;
+            }
             break;
         }
     }
@@ -161,10 +170,11 @@ int main(int argc, char** argv) {
     std::vector<qint64> ours;
     std::vector<qint64> theirs;
     for (int i = 0; i < 10; ++i) {
-        ours.push_back(firstFrame(program, env));
-        theirs.push_back(firstFrame(minimal, env));
+        ours.push_back(timeTo(program, env, "list-shown"));
+        theirs.push_back(timeTo(minimal, env, "first-frame"));
     }
-    std::printf("first frame, median of 10: Plodwise %.0f ms, minimal Qt Widgets window %.0f ms\n",
+    std::printf("start to the painted list of 200 tasks, median of 10: Plodwise %.0f ms; "
+                "minimal Qt Widgets window to its first frame %.0f ms\n",
                 median(ours), median(theirs));
     std::printf(
         "resident memory 3 s after start (200 tasks): Plodwise %.1f MiB, minimal %.1f MiB\n",

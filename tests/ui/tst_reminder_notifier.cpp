@@ -140,8 +140,12 @@ private slots:
         QVERIFY(m_cache.isValid());
         qputenv("XDG_CACHE_HOME", m_cache.path().toLocal8Bit());
         const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
-        if (daemon.isEmpty())
+        if (daemon.isEmpty()) {
+            // CI must run these; a machine without the bus may skip them, visibly.
+            if (qgetenv("CI") == "true")
+                QFAIL("dbus-daemon is not installed");
             QSKIP("dbus-daemon is not installed");
+        }
         m_daemon.start(daemon, {"--session", "--nofork", "--nopidfile", "--print-address=1"});
         QVERIFY(m_daemon.waitForStarted());
         while (!m_daemon.canReadLine())

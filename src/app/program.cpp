@@ -1,0 +1,125 @@
+#include "program.h"
+
+#include "home/home_screen.h"
+#include "i18n/i18n.h"
+#include "platform/single_instance.h"
+#include "platform/uninstall_entry.h"
+#include "reminders/reminder_notifier.h"
+#include "shell/root_shell.h"
+#include "state/app_state.h"
+#include "state/fire_and_forget.h"
+#include "storage/local_store.h"
+#include "theme/app_theme.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDebug>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+
+namespace plodwise {
+namespace {
+
+// Centred on the screen that holds the pointer (the primary one when none does).
+QRect centredGeometry(QSize size) {
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    QRect r(QPoint(0, 0), size);
+    if (screen)
+        r.moveCenter(screen->availableGeometry().center());
+    return r;
+}
+
+} // namespace
+
+Program::Program(Options options)
+    : m_options(std::move(options)) {}
+
+Program::~Program() {
+    // The window goes before the state it shows, the state before the notifier it rings.
+    m_shell.reset();
+    m_state.reset();
+}
+
+bool Program::start() {
+    m_notifier = std::make_unique<ReminderNotifier>();
+    fireAndForget(m_notifier->init(), "setting up notifications");
+
+    try {
+        LocalStore store = LocalStore::open();
+        I18n::load(I18n::resolveInitial(store.locale(), QLocale::system()));
+    } catch (const std::exception& e) {
+        qDebug() << "start-up failed while opening the local store:" << e.what();
+        return false;
+    }
+
+    const QString version = QApplication::applicationVersion();
+    NoUninstallEntry uninstallEntry;
+    syncUninstallVersion(version, uninstallEntry);
+
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        applyDarkTheme(*app);
+
+    AppState::Config config;
+    config.settings = m_options.settings;
+    config.notifier = m_notifier.get();
+    // The window does not exist yet; the question is asked only when a reminder rings. A
+    // window hidden in the tray or minimised is not in front, whatever focus it last had.
+    config.windowFocused = [this] {
+        return m_shell && m_shell->isVisible() && !m_shell->isMinimized() &&
+               m_shell->isActiveWindow();
+    };
+    m_state = std::make_unique<AppState>(config);
+
+    std::unique_ptr<LaunchAtLogin> launch = std::move(m_options.launchAtLogin);
+    if (!launch)
+        launch = std::make_unique<XdgLaunchAtLogin>(QApplication::applicationName(),
+                                                    QApplication::applicationFilePath());
+    m_shell = std::make_unique<RootShell>(*m_state, std::move(launch));
+    m_notifier->setTrayFallback(m_shell->tray());
+    if (m_options.instance)
+        QObject::connect(m_options.instance, &SingleInstance::activationRequested, m_shell.get(),
+                         [this] { bringToFront(); });
+
+    if (qEnvironmentVariableIsSet("PLODWISE_REPORT_FIRST_FRAME"))
+        reportListShown();
+
+    m_shell->setWindowState(Qt::WindowNoState);
+    m_shell->setGeometry(centredGeometry(QSize(1120, 820)));
+    m_shell->setMinimumSize(800, 700);
+    if (m_options.showWindow) {
+        m_shell->show();
+        m_shell->activateWindow();
+    }
+    return true;
+}
+
+void Program::bringToFront() {
+    m_shell->setWindowState(m_shell->windowState() & ~Qt::WindowMinimized);
+    m_shell->show();
+    m_shell->raise();
+    m_shell->activateWindow();
+}
+
+// For the start-up benchmark: one line once the first list has been painted.
+void Program::reportListShown() {
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(
+        &m_state->tasks().holder(), &HolderSignals::changed, m_shell.get(), [this, connection] {
+            const auto* list = m_state->tasks().holder().peek().valueOrNull();
+            if (!list)
+                return;
+            const qsizetype count = list->size();
+            QObject::disconnect(*connection);
+            QTimer::singleShot(0, m_shell.get(), [this, count] {
+                m_shell->repaint();
+                std::printf("list-shown %s %lld\n", qPrintable(m_shell->home()->shownView()),
+                            static_cast<long long>(count));
+                std::fflush(stdout);
+            });
+        });
+}
+
+} // namespace plodwise

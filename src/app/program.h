@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/deployment_settings.h"
+#include "platform/launch_at_login.h"
+
+#include <QPointer>
+#include <memory>
+
+namespace plodwise {
+
+class AppState;
+class ReminderNotifier;
+class RootShell;
+class SingleInstance;
+
+// The program as start-up builds it: the notifier, the store and the language, the state, and
+// the window, wired to each other. `main` runs it; the program-level tests run the same steps.
+class Program {
+public:
+    struct Options {
+        DeploymentSettings settings;
+        // Null: the user's real launch-at-login entry.
+        std::unique_ptr<LaunchAtLogin> launchAtLogin;
+        bool showWindow = true;
+        // The running program's claim; a later start's request brings the window to the front.
+        SingleInstance* instance = nullptr;
+    };
+
+    explicit Program(Options options);
+    ~Program();
+
+    // Runs the start-up steps; false when one failed (logged): the window is then not shown.
+    bool start();
+
+    AppState& state() { return *m_state; }
+    RootShell& shell() { return *m_shell; }
+    ReminderNotifier& notifier() { return *m_notifier; }
+
+    // Shows the window, also from the tray or minimised, and gives it the focus.
+    void bringToFront();
+
+private:
+    void reportListShown();
+
+    Options m_options;
+    std::unique_ptr<ReminderNotifier> m_notifier;
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<RootShell> m_shell;
+};
+
+} // namespace plodwise
