@@ -1,17 +1,12 @@
 // The program started the way main starts it: the real start-up, the real plodwise-server, a
 // real notification daemon on this test's private session bus, and the real binary for the
 // second start. Run under dbus-run-session.
-#include "api/auth_api.h"
-#include "api/task_api.h"
-#include "await.h"
 #include "home/home_screen.h"
 #include "platform/single_instance.h"
-#include "program.h"
+#include "program_fixture.h"
 #include "reminders/reminder_notifier.h"
-#include "server_process.h"
 #include "shell/root_shell.h"
 #include "state/app_state.h"
-#include "storage/local_store.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -45,35 +40,14 @@ QString readAll(const QString& path) {
 
 } // namespace
 
-class TstProgram : public QObject {
+class TstProgram : public QObject, ProgramFixture {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_home;
-    std::unique_ptr<ServerProcess> m_server;
     QProcess m_daemon;
     QString m_daemonLog;
 
-    DeploymentSettings settings() const {
-        DeploymentSettings s;
-        s.apiBaseUrl = m_server->baseUrl();
-        return s;
-    }
-
-    // A guest account signed in on this machine, as an earlier run would have left it.
-    QString signInAsGuest() {
-        const auto client = std::make_shared<ApiClient>(LocalStore::open(), settings());
-        const AuthResult guest = testing::await(AuthApi(client).guest());
-        testing::await(LocalStore::open().setToken(guest.token));
-        return guest.token;
-    }
-
-    Task addTask(const QJsonObject& body) {
-        const auto client = std::make_shared<ApiClient>(LocalStore::open(), settings());
-        return testing::await(TaskApi(client).create(body));
-    }
-
     void startNotificationDaemon() {
-        m_daemonLog = m_home->filePath("notifications.log");
+        m_daemonLog = home->filePath("notifications.log");
         m_daemon.setProcessChannelMode(QProcess::ForwardedChannels);
         m_daemon.start(
             QStringLiteral("/usr/bin/python3"),
@@ -88,49 +62,25 @@ class TstProgram : public QObject {
                  "the notification daemon never appeared on the bus");
     }
 
-    // Lets the program's background work end before it goes.
-    static void settle(Program&) {
-        QVERIFY(QTest::qWaitFor([] { return ApiClient::inFlight() == 0; }, 30000));
-    }
-
 private slots:
-    void initTestCase() {
-        QVERIFY(needSessionBus());
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    void initTestCase() { QVERIFY(needSessionBus()); }
 
     // Every test starts as a new user would: empty folders, nothing running.
-    void init() {
-        m_home = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_home->isValid());
-        for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-            const QString dir = m_home->filePath(QString::fromLatin1(var).toLower());
-            QVERIFY(QDir().mkpath(dir));
-            qputenv(var, dir.toLocal8Bit());
-        }
-        const QString runtime = m_home->filePath("runtime");
-        QVERIFY(QDir().mkpath(runtime));
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
-        qunsetenv("APPDATA");
-        LocalStore::configure({}); // the default locations, read anew from the environment
-        m_server = std::make_unique<ServerProcess>();
-    }
+    void init() { setUp(); }
 
     void cleanup() {
         if (m_daemon.state() != QProcess::NotRunning) {
             m_daemon.terminate();
             m_daemon.waitForFinished(5000);
         }
-        m_server.reset();
-        m_home.reset();
+        tearDown();
     }
 
     // The reminder rings through the notifier start-up made: with the window hidden in the
     // tray, the desktop's notification server is asked to show it.
     void aDueReminderReachesTheNotificationServerWhileHidden() {
         startNotificationDaemon();
-        QVERIFY(m_server->start());
+        QVERIFY(server->start());
         signInAsGuest();
         const qint64 soon = QDateTime::currentMSecsSinceEpoch() + 1500;
         addTask({{"text", "Water the plants"},
@@ -152,10 +102,9 @@ private slots:
                  qPrintable("no Notify call; the daemon saw: " + readAll(m_daemonLog)));
 
         // Once it has rung, the one-off reminder is cleared on the server.
-        const auto client = std::make_shared<ApiClient>(LocalStore::open(), settings());
         QVERIFY(QTest::qWaitFor(
             [&] {
-                const QList<Task> tasks = testing::await(TaskApi(client).list());
+                const QList<Task> tasks = serverTasks();
                 return tasks.size() == 1 && !tasks.front()->reminderAt;
             },
             30000));
@@ -165,11 +114,11 @@ private slots:
     // The first start registers the program to launch at login, in the user's real
     // autostart folder, with the running executable.
     void firstStartTurnsLaunchAtLoginOn() {
-        QVERIFY(m_server->start());
+        QVERIFY(server->start());
         signInAsGuest();
         Program program({settings(), nullptr, false, nullptr});
         QVERIFY(program.start());
-        const QString entry = m_home->filePath("xdg_config_home/autostart/plodwise.desktop");
+        const QString entry = home->filePath("xdg_config_home/autostart/plodwise.desktop");
         QVERIFY(QTest::qWaitFor([&] { return program.shell().autostart(); }, 10000));
         QVERIFY2(readAll(entry).contains(QCoreApplication::applicationFilePath()),
                  qPrintable(readAll(entry)));
@@ -182,17 +131,17 @@ private slots:
     // Started while the server is down, the program shows the error; once the server is
     // back, Retry loads the list.
     void startedWhileTheServerIsDownRetryShowsTheList() {
-        QVERIFY(m_server->start());
+        QVERIFY(server->start());
         signInAsGuest();
         addTask({{"text", "Stretch"}, {"type", "once"}, {"targetCount", 1}});
-        m_server->stop();
+        server->stop();
 
         Program program({settings(), nullptr, true, nullptr});
         QVERIFY(program.start());
         HomeScreen* home = program.shell().home();
         QVERIFY(QTest::qWaitFor([&] { return home->shownView() == "error"; }, 30000));
 
-        QVERIFY(m_server->start());
+        QVERIFY(server->start());
         QPushButton* retry = nullptr;
         for (QPushButton* b : home->findChildren<QPushButton*>()) {
             if (b->text() == QLatin1String("Retry") && b->isVisible())

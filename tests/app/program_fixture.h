@@ -1,0 +1,80 @@
+#pragma once
+
+#include "api/auth_api.h"
+#include "api/task_api.h"
+#include "await.h"
+#include "program.h"
+#include "server_process.h"
+#include "storage/local_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// What a program-level test starts from: empty home folders (as a new user has them), the real
+// plodwise-server, and a guest account made on this machine the way an earlier run makes it.
+class ProgramFixture {
+public:
+    std::unique_ptr<QTemporaryDir> home;
+    std::unique_ptr<ServerProcess> server;
+
+    // Call from init(): fresh folders, the store's default locations read anew.
+    void setUp() {
+        home = std::make_unique<QTemporaryDir>();
+        QVERIFY(home->isValid());
+        for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+            const QString dir = home->filePath(QString::fromLatin1(var).toLower());
+            QVERIFY(QDir().mkpath(dir));
+            qputenv(var, dir.toLocal8Bit());
+        }
+        const QString runtime = home->filePath("runtime");
+        QVERIFY(QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+        qunsetenv("APPDATA");
+        plodwise::LocalStore::configure({});
+        server = std::make_unique<ServerProcess>();
+    }
+
+    void tearDown() {
+        server.reset();
+        home.reset();
+    }
+
+    plodwise::DeploymentSettings settings() const {
+        plodwise::DeploymentSettings s;
+        s.apiBaseUrl = server->baseUrl();
+        return s;
+    }
+
+    std::shared_ptr<plodwise::ApiClient> client() const {
+        return std::make_shared<plodwise::ApiClient>(plodwise::LocalStore::open(), settings());
+    }
+
+    void signInAsGuest() const {
+        const plodwise::AuthResult guest = testing::await(plodwise::AuthApi(client()).guest());
+        testing::await(plodwise::LocalStore::open().setToken(guest.token));
+    }
+
+    plodwise::Task addTask(const QJsonObject& body) const {
+        return testing::await(plodwise::TaskApi(client()).create(body));
+    }
+
+    QList<plodwise::Task> serverTasks() const {
+        return testing::await(plodwise::TaskApi(client()).list());
+    }
+
+    // A one-off task whose reminder comes due in a moment.
+    void addTaskDueSoon(const QString& text) const {
+        addTask({{"text", text},
+                 {"type", "once"},
+                 {"targetCount", 1},
+                 {"reminderAt", QDateTime::currentMSecsSinceEpoch() + 1500}});
+    }
+
+    // Lets the program's background work end before it goes.
+    static void settle(plodwise::Program&) {
+        QVERIFY(QTest::qWaitFor([] { return plodwise::ApiClient::inFlight() == 0; }, 30000));
+    }
+};
