@@ -115,6 +115,33 @@ private slots:
         QCOMPARE(f.server.countOf("PUT /api/tasks/1"), 1);
     }
 
+    // A tick while the rewrite of a rung reminder is on its way does not ring it again; once a
+    // rewrite has failed, a later tick rings it again (and so retries the rewrite).
+    void aReminderBeingRewrittenDoesNotRingAgain_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("ringsAfterwards");
+        QTest::newRow("accepted") << 200 << 0;
+        QTest::newRow("server error") << 503 << 1;
+    }
+    void aReminderBeingRewrittenDoesNotRingAgain() {
+        QFETCH(int, status);
+        QFETCH(int, ringsAfterwards);
+        StateFixture f;
+        const QList<Task> tasks = f.signedInWith({reminding(1, at(8, 59))});
+        f.server.setFor("PUT /api/tasks/1",
+                        Reply::late(300, status, QJsonDocument(StateFixture::task(1)).toJson()));
+        QCOMPARE(f.app->reminders().checkDue(tasks).size(), 1);
+        f.app->reminders().stopRinging(1);
+        QVERIFY(f.app->reminders().checkDue(tasks).isEmpty());
+        QVERIFY(f.app->reminders().checkDue(f.list()).isEmpty());
+        QVERIFY(QTest::qWaitFor([] { return ApiClient::inFlight() == 0; }));
+        QTest::qWait(0); // the rewrite's end runs from the event loop
+        QCOMPARE(f.app->reminders().checkDue(f.list()).size(), ringsAfterwards);
+        QCOMPARE(f.notifier.chimes, 1 + ringsAfterwards);
+        if (ringsAfterwards)
+            f.app->reminders().stopRinging(1);
+    }
+
     void focusedWindowGetsNoSystemNotification() {
         StateFixture f;
         f.focused = true;

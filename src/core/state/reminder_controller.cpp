@@ -4,6 +4,8 @@
 #include "state/app_state.h"
 #include "state/fire_and_forget.h"
 
+#include <QPointer>
+
 namespace plodwise {
 
 ReminderController::ReminderController(AppState& app, std::chrono::milliseconds ringDuration)
@@ -19,11 +21,12 @@ QList<Task> ReminderController::checkDue(const QList<Task>& tasks) {
     const qint64 now = m_app.clock().nowMs();
     QList<Task> due;
     for (const Task& task : tasks) {
-        if (!task->reminderAt || *task->reminderAt > now || m_ringing.contains(task->id))
+        if (!task->reminderAt || *task->reminderAt > now || m_ringing.contains(task->id) ||
+            m_settling.contains(task->id))
             continue;
         const std::optional<qint64> next = computeNext(task);
         if (now - *task->reminderAt > kStaleLimitMs) {
-            fireAndForget(m_app.tasks().settleReminder(task->id, next), "settling a reminder");
+            rewrite(task->id, next);
             continue;
         }
         arm(task, next);
@@ -71,7 +74,21 @@ void ReminderController::settle(qint64 id) {
     QSet<qint64> ringing = m_ringing;
     ringing.remove(id);
     setRinging(std::move(ringing));
-    fireAndForget(m_app.tasks().settleReminder(id, next), "settling a reminder");
+    rewrite(id, next);
+}
+
+void ReminderController::rewrite(qint64 id, std::optional<qint64> next) {
+    m_settling.insert(id);
+    fireAndForget(rewriteAndRelease(id, next), "settling a reminder");
+}
+
+// Until the answer is in the list, the list still holds the old reminder: a tick meanwhile
+// would ring it again. After a failed rewrite the next tick may ring it, and retries so.
+QCoro::Task<void> ReminderController::rewriteAndRelease(qint64 id, std::optional<qint64> next) {
+    const QPointer<ReminderController> self(this);
+    co_await m_app.tasks().settleReminder(id, next);
+    if (self)
+        m_settling.remove(id);
 }
 
 void ReminderController::stopRinging(qint64 id) {

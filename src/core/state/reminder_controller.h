@@ -2,6 +2,7 @@
 
 #include "models/task.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QSet>
 #include <QTimer>
@@ -43,12 +44,17 @@ private:
     void arm(const Task& task, std::optional<qint64> next);
     void notify(const QList<Task>& due);
     void setRinging(QSet<qint64> ringing);
+    // Rewrites the task with its next reminder; the task is not rung again meanwhile.
+    void rewrite(qint64 id, std::optional<qint64> next);
+    QCoro::Task<void> rewriteAndRelease(qint64 id, std::optional<qint64> next);
 
     AppState& m_app;
     std::chrono::milliseconds m_ringDuration;
     QSet<qint64> m_ringing;
     std::map<qint64, std::unique_ptr<QTimer>> m_timers;
     std::map<qint64, std::optional<qint64>> m_pendingNext;
+    // Tasks whose rewrite is on its way: their old reminder must not ring a second time.
+    QSet<qint64> m_settling;
 };
 
 } // namespace plodwise
