@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/clock.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -26,11 +28,8 @@ int daysBetween(const QString& a, const QString& b);
 // Number of days of the month (28 … 31).
 int daysInMonth(int year, int month);
 
-// The given local date and time of day in the same zone as `like`. A wall-clock time that a
-// daylight-saving change skips resolves to the same clock reading after the change.
-QDateTime atLocal(const QDateTime& like, QDate date, QTime time);
-
-// Local midnight of the instant's calendar date.
+// Local midnight of the instant's calendar date; on a day whose clocks skip midnight, the first
+// instant of that date.
 QDateTime startOfLocalDay(const QDateTime& instant);
 
 } // namespace plodwise
