@@ -71,6 +71,11 @@ private slots:
         QTest::newRow("space and seconds") << "2022-07-24 00:00:59" << d;
         QTest::newRow("fraction and UTC") << "2022-07-24T12:30:15.250Z" << d;
         QTest::newRow("offset") << "2022-07-24T12:30+02:00" << d;
+        QTest::newRow("hour 24") << "2022-07-24T24:30" << QDate();
+        QTest::newRow("hour 24 sharp") << "2022-07-24T24:00" << QDate();
+        QTest::newRow("minute 60") << "2022-07-24T23:60" << QDate();
+        QTest::newRow("second 60") << "2022-07-24T23:59:60" << QDate();
+        QTest::newRow("hour 99") << "2022-07-24T99:00" << QDate();
         QTest::newRow("no such day") << "2025-02-30" << QDate();
         QTest::newRow("one-digit month") << "2025-3-07" << QDate();
         QTest::newRow("trailing break") << "2025-01-01\n" << QDate();
@@ -114,6 +119,8 @@ private slots:
                                       << "2025-01-01" << 0;
         QTest::newRow("unparsable b") << "2025-01-01"
                                       << "" << 0;
+        QTest::newRow("impossible time") << "2022-07-24T24:30"
+                                         << "2022-07-26" << 0;
     }
     void daysBetweenCountsCalendarDays() {
         QFETCH(QString, a);

@@ -18,8 +18,10 @@ QString dateIso(const QDateTime& instant) {
 }
 
 std::optional<QDate> parseIsoDate(const QString& text) {
+    // A time, when present, must be one a clock can show: hours 00-23, minutes and seconds 00-59.
     static const QRegularExpression pattern(QStringLiteral(
-        R"(^([0-9]{4})-([0-9]{2})-([0-9]{2})(?:[T ][0-9]{2}(?::[0-9]{2}(?::[0-9]{2}(?:[.,][0-9]+)?)?)?)"
+        R"(^([0-9]{4})-([0-9]{2})-([0-9]{2}))"
+        R"((?:[T ](?:[01][0-9]|2[0-3])(?::[0-5][0-9](?::[0-5][0-9](?:[.,][0-9]+)?)?)?)"
         R"((?:Z|[+-][0-9]{2}(?::?[0-9]{2})?)?)?\z)"));
     const auto m = pattern.match(text);
     if (!m.hasMatch())

@@ -18,7 +18,8 @@ QString two(int n);
 QString dateIso(const QDateTime& instant);
 QString dateIso(QDate date);
 
-// A date string ("2025-03-07", optionally followed by "T" or a space and a time) as a date.
+// A date string ("2025-03-07", optionally followed by "T" or a space and a time of day) as a
+// date; nothing when the date or the time does not exist (2025-02-30, 24:30).
 std::optional<QDate> parseIsoDate(const QString& text);
 
 // Whole calendar days from a to b, positive when b is later; 0 when either does not parse.
