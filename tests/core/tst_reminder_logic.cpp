@@ -1,9 +1,12 @@
-#include "berlin.h"
+#include "logic/dates.h"
 #include "logic/reminder_logic.h"
+#include "test_zone.h"
 
 #include <QTest>
 
 using namespace plodwise;
+using testzone::at;
+using testzone::utc;
 
 namespace {
 
@@ -17,45 +20,55 @@ class ReminderLogicTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void computeReminderAtReadsTimeOfDay_data() {
+    void computeReminderAt_data() {
+        QTest::addColumn<QDateTime>("day");
         QTest::addColumn<QString>("hhmm");
-        QTest::addColumn<QTime>("expected"); // invalid: no instant
-        QTest::newRow("one hour digit") << "9:05" << QTime(9, 5);
-        QTest::newRow("two hour digits") << "09:05" << QTime(9, 5);
-        QTest::newRow("midnight") << "00:00" << QTime(0, 0);
-        QTest::newRow("last minute") << "23:59" << QTime(23, 59);
-        QTest::newRow("one minute digit") << "9:5" << QTime();
-        QTest::newRow("seconds") << "09:05:00" << QTime();
-        QTest::newRow("leading space") << " 09:05" << QTime();
-        QTest::newRow("trailing break") << "09:05\n" << QTime();
-        QTest::newRow("hour 24") << "24:00" << QTime();
-        QTest::newRow("minute 60") << "12:60" << QTime();
-        QTest::newRow("empty") << "" << QTime();
-        QTest::newRow("other digits") << "\u0660\u0669:\u0660\u0665" << QTime();
+        QTest::addColumn<QDateTime>("expected"); // invalid: no instant
+        const QDateTime day = at(2025, 3, 10, 15, 45);
+        QTest::newRow("one hour digit") << day << "9:05" << at(2025, 3, 10, 9, 5);
+        QTest::newRow("two hour digits") << day << "09:05" << at(2025, 3, 10, 9, 5);
+        QTest::newRow("midnight") << day << "00:00" << at(2025, 3, 10, 0, 0);
+        QTest::newRow("last minute") << day << "23:59" << at(2025, 3, 10, 23, 59);
+        QTest::newRow("one minute digit") << day << "9:5" << QDateTime();
+        QTest::newRow("seconds") << day << "09:05:00" << QDateTime();
+        QTest::newRow("leading space") << day << " 09:05" << QDateTime();
+        QTest::newRow("trailing break") << day << "09:05\n" << QDateTime();
+        QTest::newRow("hour 24") << day << "24:00" << QDateTime();
+        QTest::newRow("minute 60") << day << "12:60" << QDateTime();
+        QTest::newRow("empty") << day << "" << QDateTime();
+        QTest::newRow("other digits") << day << "\u0660\u0669:\u0660\u0665" << QDateTime();
+        if (testzone::is("Europe/Berlin")) {
+            const QDateTime spring = at(2025, 3, 30);
+            const QDateTime autumn = at(2025, 10, 26);
+            QTest::newRow("summer time day") << spring << "09:00" << utc(2025, 3, 30, 7);
+            QTest::newRow("winter time again") << autumn << "09:00" << utc(2025, 10, 26, 8);
+            // The clocks jump from 02:00 to 03:00, and later go back from 03:00 to 02:00.
+            QTest::newRow("skipped") << spring << "02:30" << utc(2025, 3, 30, 1, 30);
+            QTest::newRow("repeated") << autumn << "02:30" << utc(2025, 10, 26, 0, 30);
+        }
+        if (testzone::is("America/Santiago")) {
+            // The clocks jump from 00:00 to 01:00 on Sunday 2027-09-05: 00:14 is 01:14 of
+            // that Sunday, not the Monday.
+            const QDateTime sunday = at(2027, 9, 5);
+            QTest::newRow("skipped after midnight")
+                << sunday << "00:14" << QDateTime::fromMSecsSinceEpoch(1820117640000, Qt::UTC);
+            QTest::newRow("midnight that never shows") << sunday << "00:00" << utc(2027, 9, 5, 4);
+            // On 2027-04-04 they go back from 00:00 to 23:00 of the Saturday.
+            QTest::newRow("repeated late evening")
+                << at(2027, 4, 3) << "23:30" << utc(2027, 4, 4, 2, 30);
+        }
     }
-    void computeReminderAtReadsTimeOfDay() {
+    void computeReminderAt() {
+        QFETCH(QDateTime, day);
         QFETCH(QString, hhmm);
-        QFETCH(QTime, expected);
-        const QDateTime day = berlinAt(2025, 3, 10, 15, 45);
-        const auto at = computeReminderAt(day, hhmm);
+        QFETCH(QDateTime, expected);
+        const auto reminder = plodwise::computeReminderAt(day, hhmm);
         if (!expected.isValid()) {
-            QVERIFY(!at);
+            QVERIFY(!reminder);
             return;
         }
-        QVERIFY(at);
-        QCOMPARE(*at, ms(QDateTime(QDate(2025, 3, 10), expected, berlin())));
-    }
-
-    void computeReminderAtOnChangeDays() {
-        // 09:00 is 07:00 UTC on the first day of summer time, and 08:00 UTC after it ends.
-        QCOMPARE(computeReminderAt(berlinAt(2025, 3, 30, 0, 0), "09:00"),
-                 ms(QDateTime(QDate(2025, 3, 30), QTime(7, 0), Qt::UTC)));
-        QCOMPARE(computeReminderAt(berlinAt(2025, 10, 26, 0, 0), "09:00"),
-                 ms(QDateTime(QDate(2025, 10, 26), QTime(8, 0), Qt::UTC)));
-        // A time the clocks skip still gives a reminder, at the reading they jumped to.
-        const auto skipped = computeReminderAt(berlinAt(2025, 3, 30), "02:30");
-        QVERIFY(skipped);
-        QCOMPARE(*skipped, ms(QDateTime(QDate(2025, 3, 30), QTime(1, 30), Qt::UTC)));
+        QVERIFY(reminder);
+        QCOMPARE(*reminder, ms(expected));
     }
 
     void nextRepeatReminder_data() {
@@ -67,40 +80,59 @@ private slots:
         QTest::addColumn<QDateTime>("next"); // invalid: none
         using Day = std::optional<int>;
         using Days = std::optional<QList<int>>;
-        const QDateTime from = berlinAt(2024, 11, 2, 7, 30); // only its time of day matters
-        QTest::newRow("inside the margin")
-            << "daily" << Day() << Days() << from << berlinAt(2025, 3, 10, 7, 29, 50)
-            << berlinAt(2025, 3, 11, 7, 30);
-        QTest::newRow("before the margin")
-            << "daily" << Day() << Days() << from << berlinAt(2025, 3, 10, 7, 29, 0)
-            << berlinAt(2025, 3, 10, 7, 30);
-        QTest::newRow("ringing now")
-            << "daily" << Day() << Days() << from << berlinAt(2025, 3, 10, 7, 30, 10)
-            << berlinAt(2025, 3, 11, 7, 30);
+        const QDateTime from = at(2024, 11, 2, 7, 30); // only its time of day matters
+        QTest::newRow("inside the margin") << "daily" << Day() << Days() << from
+                                           << at(2025, 3, 10, 7, 29, 50) << at(2025, 3, 11, 7, 30);
+        QTest::newRow("before the margin") << "daily" << Day() << Days() << from
+                                           << at(2025, 3, 10, 7, 29, 0) << at(2025, 3, 10, 7, 30);
+        QTest::newRow("ringing now") << "daily" << Day() << Days() << from
+                                     << at(2025, 3, 10, 7, 30, 10) << at(2025, 3, 11, 7, 30);
         // Wednesday 12 March after the time: the coming Monday.
         QTest::newRow("weekly") << "weekly" << Day() << Days(QList<int>{1, 3}) << from
-                                << berlinAt(2025, 3, 12, 9, 0) << berlinAt(2025, 3, 17, 7, 30);
-        QTest::newRow("monthly short month")
-            << "monthly" << Day(31) << Days() << from << berlinAt(2025, 2, 1, 6, 0)
-            << berlinAt(2025, 2, 28, 7, 30);
-        QTest::newRow("monthly after the time")
-            << "monthly" << Day(31) << Days() << from << berlinAt(2025, 2, 28, 8, 0)
-            << berlinAt(2025, 3, 31, 7, 30);
-        QTest::newRow("monthly absent day") << "monthly" << Day() << Days() << from
-                                            << berlinAt(2025, 3, 10) << berlinAt(2025, 4, 1, 7, 30);
-        // A winter reminder keeps its wall-clock time in summer.
-        QTest::newRow("across spring forward")
-            << "daily" << Day() << Days() << berlinAt(2025, 1, 10, 9, 0)
-            << berlinAt(2025, 3, 29, 10, 0) << berlinAt(2025, 3, 30, 9, 0);
-        QTest::newRow("across fall back")
-            << "daily" << Day() << Days() << berlinAt(2025, 7, 1, 9, 0)
-            << berlinAt(2025, 10, 25, 10, 0) << berlinAt(2025, 10, 26, 9, 0);
+                                << at(2025, 3, 12, 9, 0) << at(2025, 3, 17, 7, 30);
+        QTest::newRow("monthly short month") << "monthly" << Day(31) << Days() << from
+                                             << at(2025, 2, 1, 6, 0) << at(2025, 2, 28, 7, 30);
+        QTest::newRow("monthly after the time") << "monthly" << Day(31) << Days() << from
+                                                << at(2025, 2, 28, 8, 0) << at(2025, 3, 31, 7, 30);
+        QTest::newRow("monthly absent day")
+            << "monthly" << Day() << Days() << from << at(2025, 3, 10) << at(2025, 4, 1, 7, 30);
         QTest::newRow("weekly without days")
-            << "weekly" << Day() << Days() << from << berlinAt(2025, 3, 10) << QDateTime();
-        QTest::newRow("weekly empty days") << "weekly" << Day() << Days(QList<int>{}) << from
-                                           << berlinAt(2025, 3, 10) << QDateTime();
+            << "weekly" << Day() << Days() << from << at(2025, 3, 10) << QDateTime();
+        QTest::newRow("weekly empty days")
+            << "weekly" << Day() << Days(QList<int>{}) << from << at(2025, 3, 10) << QDateTime();
         QTest::newRow("unknown kind")
-            << "yearly" << Day() << Days() << from << berlinAt(2025, 3, 10) << QDateTime();
+            << "yearly" << Day() << Days() << from << at(2025, 3, 10) << QDateTime();
+        if (testzone::is("Europe/Berlin")) {
+            // A winter reminder keeps its wall-clock time in summer, and the other way round.
+            QTest::newRow("across spring forward")
+                << "daily" << Day() << Days() << at(2025, 1, 10, 9, 0) << at(2025, 3, 29, 10)
+                << at(2025, 3, 30, 9, 0);
+            QTest::newRow("across fall back") << "daily" << Day() << Days() << at(2025, 7, 1, 9, 0)
+                                              << at(2025, 10, 25, 10) << at(2025, 10, 26, 9, 0);
+            QTest::newRow("repeated reading") << "daily" << Day() << Days() << at(2025, 7, 1, 2, 30)
+                                              << at(2025, 10, 25, 10) << utc(2025, 10, 26, 0, 30);
+        }
+        if (testzone::is("America/Santiago")) {
+            // Sunday 2022-09-11 and Sunday 2027-09-05 begin at 01:00.
+            QTest::newRow("monthly onto a day without midnight")
+                << "monthly" << Day(11) << Days() << at(2022, 9, 1, 9, 0) << at(2022, 9, 9, 10)
+                << at(2022, 9, 11, 9, 0);
+            QTest::newRow("monthly at a skipped reading")
+                << "monthly" << Day(11) << Days() << at(2022, 8, 1, 0, 14) << at(2022, 9, 9, 10)
+                << utc(2022, 9, 11, 4, 14);
+            QTest::newRow("Sundays at a skipped reading")
+                << "weekly" << Day() << Days(QList<int>{0}) << at(2027, 8, 1, 0, 14)
+                << at(2027, 9, 1) << utc(2027, 9, 5, 4, 14);
+            QTest::newRow("daily into the jump")
+                << "daily" << Day() << Days() << at(2027, 8, 1, 0, 14) << at(2027, 9, 4, 23, 0)
+                << utc(2027, 9, 5, 4, 14);
+            QTest::newRow("daily across the jump")
+                << "daily" << Day() << Days() << at(2027, 8, 1, 9, 0) << at(2027, 9, 4, 10)
+                << at(2027, 9, 5, 9, 0);
+            QTest::newRow("repeated reading")
+                << "daily" << Day() << Days() << at(2027, 3, 1, 23, 30) << at(2027, 4, 3, 12)
+                << utc(2027, 4, 4, 2, 30);
+        }
     }
     void nextRepeatReminder() {
         QFETCH(QString, kind);
@@ -109,38 +141,80 @@ private slots:
         QFETCH(QDateTime, from);
         QFETCH(QDateTime, now);
         QFETCH(QDateTime, next);
-        const ManualClock clock(now, berlin());
-        const auto at = nextRepeatReminderAt(kind, monthDay, ms(from), weekdays, clock);
+        const ManualClock clock = testzone::clockAt(now);
+        const auto reminder = nextRepeatReminderAt(kind, monthDay, ms(from), weekdays, clock);
         if (!next.isValid()) {
-            QVERIFY(!at);
+            QVERIFY(!reminder);
             return;
         }
-        QVERIFY(at);
-        QCOMPARE(clock.toLocal(*at), next);
+        QVERIFY(reminder);
+        QCOMPARE(clock.toLocal(*reminder), next);
+    }
+
+    // Whatever the zone does to its clocks, a reminder of a weekly or monthly rule rings on a
+    // day of the rule, and a daily one today or tomorrow: checked from noon of every day of a
+    // year.
+    void repeatingRemindersLandOnTheirDay() {
+        using Days = std::optional<QList<int>>;
+        for (const QTime time : {QTime(0, 0), QTime(0, 14), QTime(2, 30), QTime(23, 30)}) {
+            const QDateTime from = at(2027, 1, 15, time.hour(), time.minute());
+            for (QDate today(2027, 1, 1); today.year() == 2027; today = today.addDays(1)) {
+                const ManualClock clock =
+                    testzone::clockAt(at(today.year(), today.month(), today.day()));
+                const auto sunday =
+                    nextRepeatReminderAt("weekly", {}, ms(from), Days(QList<int>{0}), clock);
+                const auto eleventh = nextRepeatReminderAt("monthly", 11, ms(from), {}, clock);
+                const auto daily = nextRepeatReminderAt("daily", {}, ms(from), {}, clock);
+                QVERIFY(sunday && eleventh && daily);
+                const QByteArray where = (time.toString() + " from " + dateIso(today)).toUtf8();
+                const QDate sundayDate = clock.toLocal(*sunday).date();
+                QVERIFY2(sundayDate.dayOfWeek() == Qt::Sunday && today.daysTo(sundayDate) <= 7,
+                         where);
+                QVERIFY2(clock.toLocal(*eleventh).date().day() == 11, where);
+                QVERIFY2(today.daysTo(clock.toLocal(*daily).date()) <= 1, where);
+            }
+        }
     }
 
     void defaultReminderIsFiveMinutesAhead_data() {
         QTest::addColumn<QDateTime>("now");
         QTest::addColumn<QString>("hhmm");
-        QTest::newRow("afternoon") << berlinAt(2025, 3, 10, 14, 3) << "14:08";
-        QTest::newRow("across the hour") << berlinAt(2025, 3, 10, 9, 58, 30) << "10:03";
-        QTest::newRow("still today") << berlinAt(2025, 3, 10, 23, 54) << "23:59";
-        QTest::newRow("already tomorrow") << berlinAt(2025, 3, 10, 23, 57) << "23:59";
-        QTest::newRow("year end") << berlinAt(2025, 12, 31, 23, 58) << "23:59";
+        QTest::newRow("afternoon") << at(2025, 3, 10, 14, 3) << "14:08";
+        QTest::newRow("across the hour") << at(2025, 3, 10, 9, 58, 30) << "10:03";
+        QTest::newRow("still today") << at(2025, 3, 10, 23, 54) << "23:59";
+        QTest::newRow("already tomorrow") << at(2025, 3, 10, 23, 57) << "23:59";
+        QTest::newRow("year end") << at(2025, 12, 31, 23, 58) << "23:59";
+        if (testzone::is("America/Santiago")) {
+            QTest::newRow("before a jump at midnight") << at(2027, 9, 4, 23, 50) << "23:55";
+            QTest::newRow("five minutes later is the next day")
+                << at(2027, 9, 4, 23, 57) << "23:59";
+        }
     }
     void defaultReminderIsFiveMinutesAhead() {
         QFETCH(QDateTime, now);
         QFETCH(QString, hhmm);
-        QCOMPARE(defaultReminderHHMM(ManualClock(now, berlin())), hhmm);
+        QCOMPARE(defaultReminderHHMM(testzone::clockAt(now)), hhmm);
     }
 
+    void formatReminderHHMM_data() {
+        QTest::addColumn<QDateTime>("instant");
+        QTest::addColumn<QString>("hhmm");
+        QTest::newRow("absent") << QDateTime() << "";
+        QTest::newRow("evening") << at(2025, 3, 10, 18, 30) << "18:30";
+        QTest::newRow("just after midnight") << at(2025, 7, 1, 0, 5) << "00:05";
+        if (testzone::is("Europe/Berlin")) {
+            QTest::newRow("repeated, first pass") << utc(2025, 10, 26, 0, 30) << "02:30";
+            QTest::newRow("repeated, second pass") << utc(2025, 10, 26, 1, 30) << "02:30";
+        }
+        if (testzone::is("America/Santiago"))
+            QTest::newRow("after the jump") << utc(2027, 9, 5, 4, 14) << "01:14";
+    }
     void formatReminderHHMM() {
-        const ManualClock clock(berlinAt(2025, 3, 10), berlin());
-        QCOMPARE(plodwise::formatReminderHHMM(std::nullopt, clock), QString());
-        QCOMPARE(plodwise::formatReminderHHMM(ms(berlinAt(2025, 3, 10, 18, 30)), clock),
-                 QStringLiteral("18:30"));
-        QCOMPARE(plodwise::formatReminderHHMM(ms(berlinAt(2025, 7, 1, 0, 5)), clock),
-                 QStringLiteral("00:05"));
+        QFETCH(QDateTime, instant);
+        QFETCH(QString, hhmm);
+        const ManualClock clock = testzone::clockAt(at(2025, 3, 10));
+        const auto reminder = instant.isValid() ? std::optional(ms(instant)) : std::nullopt;
+        QCOMPARE(plodwise::formatReminderHHMM(reminder, clock), hhmm);
     }
 
     void composeReminderMessage_data() {
@@ -158,15 +232,15 @@ private slots:
         QFETCH(QStringList, texts);
         QFETCH(QString, title);
         QFETCH(QString, body);
-        const ManualClock clock(berlinAt(2025, 3, 10), berlin());
+        const ManualClock clock = testzone::clockAt(at(2025, 3, 10));
         QList<ReminderItem> items;
         for (const QString& text : texts)
-            items.append({ms(berlinAt(2025, 3, 10, 18, 30)), text});
+            items.append({ms(at(2025, 3, 10, 18, 30)), text});
         QCOMPARE(plodwise::composeReminderMessage(items, clock), (ReminderMessage{title, body}));
     }
 
     void composeOneWithoutInstant() {
-        const ManualClock clock(berlinAt(2025, 3, 10), berlin());
+        const ManualClock clock = testzone::clockAt(at(2025, 3, 10));
         QCOMPARE(plodwise::composeReminderMessage({{std::nullopt, "Tea"}}, clock).body,
                  QString::fromUtf8("Reminder \u00B7 "));
     }

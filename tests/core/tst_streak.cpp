@@ -1,6 +1,6 @@
-#include "berlin.h"
 #include "logic/streak_stats.h"
 #include "models/parse_error.h"
+#include "test_zone.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,8 +11,15 @@ using Dates = std::set<QString>;
 
 namespace {
 
+// Mid-afternoon of the date in the zone under test.
 QDateTime day(const QString& iso) {
-    return QDateTime(QDate::fromString(iso, Qt::ISODate), QTime(15, 0), berlin());
+    const QDate date = QDate::fromString(iso, Qt::ISODate);
+    return testzone::at(date.year(), date.month(), date.day(), 15, 0);
+}
+
+// The first instant of Sunday 2027-09-05 in Santiago, whose clocks skip from 00:00 to 01:00.
+QDateTime santiagoSundayStart() {
+    return testzone::local(testzone::utc(2027, 9, 5, 4));
 }
 
 StreakData streakOf(const QString& start, Dates dates) {
@@ -106,25 +113,36 @@ private slots:
 
     void currentStreak_data() {
         QTest::addColumn<QStringList>("dates");
-        QTest::addColumn<QString>("today");
+        QTest::addColumn<QDateTime>("now");
         QTest::addColumn<int>("current");
         const QStringList two{"2025-03-09", "2025-03-10"};
-        QTest::newRow("ends today") << two << "2025-03-10" << 2;
-        QTest::newRow("today still open") << two << "2025-03-11" << 2;
-        QTest::newRow("a day missed") << two << "2025-03-12" << 0;
+        QTest::newRow("ends today") << two << day("2025-03-10") << 2;
+        QTest::newRow("today still open") << two << day("2025-03-11") << 2;
+        QTest::newRow("a day missed") << two << day("2025-03-12") << 0;
         QTest::newRow("across month end")
-            << QStringList{"2025-02-28", "2025-03-01"} << "2025-03-01" << 2;
+            << QStringList{"2025-02-28", "2025-03-01"} << day("2025-03-01") << 2;
         QTest::newRow("over spring forward")
-            << QStringList{"2025-03-29", "2025-03-30", "2025-03-31"} << "2025-03-31" << 3;
+            << QStringList{"2025-03-29", "2025-03-30", "2025-03-31"} << day("2025-03-31") << 3;
         QTest::newRow("over fall back")
-            << QStringList{"2025-10-25", "2025-10-26", "2025-10-27"} << "2025-10-27" << 3;
-        QTest::newRow("ignores junk") << QStringList{"junk", "2025-03-10"} << "2025-03-10" << 1;
+            << QStringList{"2025-10-25", "2025-10-26", "2025-10-27"} << day("2025-10-27") << 3;
+        QTest::newRow("over a day without midnight")
+            << QStringList{"2027-09-04", "2027-09-05", "2027-09-06"} << day("2027-09-06") << 3;
+        QTest::newRow("over a repeated midnight")
+            << QStringList{"2027-04-02", "2027-04-03", "2027-04-04"} << day("2027-04-04") << 3;
+        QTest::newRow("ignores junk")
+            << QStringList{"junk", "2025-03-10"} << day("2025-03-10") << 1;
+        if (testzone::is("America/Santiago")) {
+            QTest::newRow("first instant, today open")
+                << QStringList{"2027-09-03", "2027-09-04"} << santiagoSundayStart() << 2;
+            QTest::newRow("first instant, today done")
+                << QStringList{"2027-09-04", "2027-09-05"} << santiagoSundayStart() << 2;
+        }
     }
     void currentStreak() {
         QFETCH(QStringList, dates);
-        QFETCH(QString, today);
+        QFETCH(QDateTime, now);
         QFETCH(int, current);
-        QCOMPARE(streak::currentStreak(Dates(dates.cbegin(), dates.cend()), day(today)), current);
+        QCOMPARE(streak::currentStreak(Dates(dates.cbegin(), dates.cend()), now), current);
     }
 
     void bestStreak_data() {
@@ -136,6 +154,8 @@ private slots:
         QTest::newRow("single day") << QStringList{"2025-01-01"} << 1;
         QTest::newRow("over spring forward")
             << QStringList{"2025-03-29", "2025-03-30", "2025-03-31"} << 3;
+        QTest::newRow("over a day without midnight")
+            << QStringList{"2027-09-04", "2027-09-05", "2027-09-06"} << 3;
         QTest::newRow("over year end") << QStringList{"2024-12-31", "2025-01-01"} << 2;
         QTest::newRow("invalid entries skipped")
             << QStringList{"junk", "2025-01-01", "2025-02-30", "2025-01-02"} << 2;
@@ -169,6 +189,11 @@ private slots:
             << QStringList{"2025-03-29", "2025-03-31"} << "2025-03-31" << QStringList{"2025-03-30"};
         QTest::newRow("over fall back")
             << QStringList{"2025-10-25"} << "2025-10-28" << QStringList{"2025-10-26", "2025-10-27"};
+        QTest::newRow("over a day without midnight")
+            << QStringList{"2027-09-04"} << "2027-09-06" << QStringList{"2027-09-05"};
+        QTest::newRow("over a repeated midnight")
+            << QStringList{"2027-04-02", "2027-04-05"} << "2027-04-05"
+            << QStringList{"2027-04-03", "2027-04-04"};
         QTest::newRow("invalid entry skipped")
             << QStringList{"junk", "2025-01-01"} << "2025-01-03" << QStringList{"2025-01-02"};
     }
@@ -180,34 +205,45 @@ private slots:
                  Dates(breaks.cbegin(), breaks.cend()));
     }
 
-    void aliveNeedsEveryDaySinceStart_data() {
+    void aliveNeedsThreeDaysAndEveryDaySinceStart_data() {
+        QTest::addColumn<QString>("start");
         QTest::addColumn<QStringList>("dates");
+        QTest::addColumn<QDateTime>("now");
         QTest::addColumn<int>("span");
         QTest::addColumn<bool>("alive");
         QTest::newRow("every day")
+            << "2025-03-06"
             << QStringList{"2025-03-06", "2025-03-07", "2025-03-08", "2025-03-09", "2025-03-10"}
-            << 5 << true;
+            << day("2025-03-10") << 5 << true;
         QTest::newRow("one missing")
-            << QStringList{"2025-03-06", "2025-03-07", "2025-03-09", "2025-03-10"} << 5 << false;
+            << "2025-03-06" << QStringList{"2025-03-06", "2025-03-07", "2025-03-09", "2025-03-10"}
+            << day("2025-03-10") << 5 << false;
+        QTest::newRow("two days") << "2025-03-09" << QStringList{"2025-03-09", "2025-03-10"}
+                                  << day("2025-03-10") << 2 << false;
+        QTest::newRow("three days")
+            << "2025-03-08" << QStringList{"2025-03-08", "2025-03-09", "2025-03-10"}
+            << day("2025-03-10") << 3 << true;
+        // Days of 23 hours are still whole calendar days.
+        QTest::newRow("over the 23-hour day")
+            << "2025-03-29" << QStringList{"2025-03-29", "2025-03-30", "2025-03-31"}
+            << day("2025-03-31") << 3 << true;
+        QTest::newRow("over a day without midnight")
+            << "2027-09-04" << QStringList{"2027-09-04", "2027-09-05", "2027-09-06"}
+            << day("2027-09-06") << 3 << true;
+        if (testzone::is("America/Santiago"))
+            QTest::newRow("first instant of a day without midnight")
+                << "2027-09-03" << QStringList{"2027-09-03", "2027-09-04", "2027-09-05"}
+                << santiagoSundayStart() << 3 << true;
     }
-    void aliveNeedsEveryDaySinceStart() {
+    void aliveNeedsThreeDaysAndEveryDaySinceStart() {
+        QFETCH(QString, start);
         QFETCH(QStringList, dates);
+        QFETCH(QDateTime, now);
         QFETCH(int, span);
         QFETCH(bool, alive);
-        const StreakData s = streakOf("2025-03-06", Dates(dates.cbegin(), dates.cend()));
-        QCOMPARE(streak::spanDays(s, day("2025-03-10")), span);
-        QCOMPARE(streak::isAlive(s, day("2025-03-10")), alive);
-    }
-
-    void aliveNeedsThreeDays() {
-        const StreakData two = streakOf("2025-03-09", {"2025-03-09", "2025-03-10"});
-        QVERIFY(!streak::isAlive(two, day("2025-03-10")));
-        const StreakData three = streakOf("2025-03-08", {"2025-03-08", "2025-03-09", "2025-03-10"});
-        QVERIFY(streak::isAlive(three, day("2025-03-10")));
-        // Spanning the 23-hour day is still three calendar days.
-        const StreakData dst = streakOf("2025-03-29", {"2025-03-29", "2025-03-30", "2025-03-31"});
-        QCOMPARE(streak::spanDays(dst, day("2025-03-31")), 3);
-        QVERIFY(streak::isAlive(dst, day("2025-03-31")));
+        const StreakData s = streakOf(start, Dates(dates.cbegin(), dates.cend()));
+        QCOMPARE(streak::spanDays(s, now), span);
+        QCOMPARE(streak::isAlive(s, now), alive);
     }
 
     void calendarStart() {

@@ -1,16 +1,21 @@
-#include "berlin.h"
+#include "logic/dates.h"
 #include "logic/task_sections.h"
 
 #include "task_ids.h"
+#include "test_zone.h"
 
 #include <QTest>
 
 using namespace plodwise;
+using testzone::at;
+using testzone::utc;
 
 namespace {
 
-// A Monday.
-const QDateTime kNow = berlinAt(2025, 3, 10, 15, 0);
+// A Monday afternoon.
+QDateTime monday() {
+    return at(2025, 3, 10, 15, 0);
+}
 
 struct Once {
     qint64 id;
@@ -56,7 +61,7 @@ class TaskSectionsTest : public QObject {
 
 private slots:
     void emptyListGivesEmptyDay() {
-        const DaySections s = categorize({}, kNow);
+        const DaySections s = categorize({}, monday());
         QVERIFY(s.overdue.isEmpty() && s.today.isEmpty() && s.done.isEmpty());
         QVERIFY(s.tomorrow.isEmpty() && s.upcoming.isEmpty());
         QCOMPARE(s.pct(), 0);
@@ -76,7 +81,7 @@ private slots:
             once({8, std::nullopt, 0, 1, {}, "2025-03-01"}), // created earlier → overdue
             once({9, "2025-03-11"}),                         // tomorrow
         };
-        const DaySections s = categorize(tasks, kNow);
+        const DaySections s = categorize(tasks, monday());
         QCOMPARE(ids(s.overdue), QList<qint64>({2, 8}));
         QCOMPARE(ids(s.today), QList<qint64>({1, 4}));
         QCOMPARE(ids(s.done), QList<qint64>({5, 6}));
@@ -86,7 +91,7 @@ private slots:
 
     void sectionsHoldTheGivenObjects() {
         const QList<Task> tasks = {once({1, std::nullopt})};
-        const DaySections s = categorize(tasks, kNow);
+        const DaySections s = categorize(tasks, monday());
         QVERIFY(s.today.front().isSameObject(tasks.front()));
     }
 
@@ -95,7 +100,7 @@ private slots:
             once({1, "2025-03-13"}), once({2, "2025-03-12"}), once({3, "2025-03-11"}),
             once({4, "2025-03-12"}), once({5, "2025-03-11"}), once({6, "2026-01-01"}),
         };
-        const DaySections s = categorize(tasks, kNow);
+        const DaySections s = categorize(tasks, monday());
         QCOMPARE(ids(s.tomorrow), QList<qint64>({3, 5}));
         QCOMPARE(ids(s.upcoming), QList<qint64>({2, 4, 1, 6}));
     }
@@ -109,7 +114,7 @@ private slots:
             repeat(5, {QStringLiteral("weekly"), QList<int>{2}, {}}), // not today
             repeat(6, {QStringLiteral("daily"), {}, {}}, 2, 2),       // finished
         };
-        const DaySections s = categorize(tasks, kNow);
+        const DaySections s = categorize(tasks, monday());
         QCOMPARE(ids(s.today), QList<qint64>({1, 2, 3, 4}));
         QCOMPARE(ids(s.done), QList<qint64>({6}));
     }
@@ -117,7 +122,7 @@ private slots:
     void otherTypesAreLeftOut() {
         TaskFields f = *once({1, "2025-03-10"});
         f.type = QStringLiteral("tomorrow");
-        const DaySections s = categorize({Task(f)}, kNow);
+        const DaySections s = categorize({Task(f)}, monday());
         QVERIFY(s.overdue.isEmpty() && s.today.isEmpty() && s.done.isEmpty());
         QVERIFY(s.tomorrow.isEmpty() && s.upcoming.isEmpty());
     }
@@ -128,29 +133,69 @@ private slots:
             finishedAt(3, std::nullopt, std::nullopt),               // no stamp sorts first
             finishedAt(4, 200, std::nullopt),                        // ties keep input order
         };
-        QCOMPARE(ids(categorize(tasks, kNow).done), QList<qint64>({3, 2, 4, 1}));
+        QCOMPARE(ids(categorize(tasks, monday()).done), QList<qint64>({3, 2, 4, 1}));
     }
 
-    void tomorrowIsTheNextCalendarDay_data() {
+    // Today and tomorrow are calendar days of the zone, however long the day and wherever it
+    // begins.
+    void sectionsFollowTheLocalCalendarDay_data() {
         QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("today");
         QTest::addColumn<QString>("tomorrow");
         QTest::addColumn<QString>("upcoming");
-        // The night before the 23-hour day: 24 hours later is already the day after.
-        QTest::newRow("before spring forward") << berlinAt(2025, 3, 29, 23, 30) << "2025-03-30"
-                                               << "2025-03-31";
-        // Early on the 25-hour day: 24 hours later is still the same day.
-        QTest::newRow("fall back day") << berlinAt(2025, 10, 26, 0, 30) << "2025-10-27"
-                                       << "2025-10-28";
-        QTest::newRow("year end") << berlinAt(2025, 12, 31, 23, 59) << "2026-01-01"
+        QTest::newRow("ordinary") << monday() << "2025-03-10"
+                                  << "2025-03-11"
+                                  << "2025-03-12";
+        QTest::newRow("year end") << at(2025, 12, 31, 23, 59) << "2025-12-31"
+                                  << "2026-01-01"
                                   << "2026-01-02";
+        if (testzone::is("Europe/Berlin")) {
+            // The night before the 23-hour day: 24 hours later is already the day after.
+            QTest::newRow("before spring forward") << at(2025, 3, 29, 23, 30) << "2025-03-29"
+                                                   << "2025-03-30"
+                                                   << "2025-03-31";
+            // Early on the 25-hour day: 24 hours later is still the same day.
+            QTest::newRow("fall back day") << at(2025, 10, 26, 0, 30) << "2025-10-26"
+                                           << "2025-10-27"
+                                           << "2025-10-28";
+        }
+        if (testzone::is("America/Santiago")) {
+            QTest::newRow("before a day without midnight") << at(2027, 9, 4, 23, 30) << "2027-09-04"
+                                                           << "2027-09-05"
+                                                           << "2027-09-06";
+            QTest::newRow("first instant of a day without midnight")
+                << utc(2027, 9, 5, 4) << "2027-09-05"
+                << "2027-09-06"
+                << "2027-09-07";
+            QTest::newRow("early on a 25-hour day") << at(2027, 4, 3, 0, 30) << "2027-04-03"
+                                                    << "2027-04-04"
+                                                    << "2027-04-05";
+            QTest::newRow("repeated hour, second pass") << utc(2027, 4, 4, 3, 30) << "2027-04-03"
+                                                        << "2027-04-04"
+                                                        << "2027-04-05";
+        }
     }
-    void tomorrowIsTheNextCalendarDay() {
+    void sectionsFollowTheLocalCalendarDay() {
         QFETCH(QDateTime, now);
+        QFETCH(QString, today);
         QFETCH(QString, tomorrow);
         QFETCH(QString, upcoming);
-        const DaySections s = categorize({once({1, tomorrow}), once({2, upcoming})}, now);
-        QCOMPARE(ids(s.tomorrow), QList<qint64>({1}));
-        QCOMPARE(ids(s.upcoming), QList<qint64>({2}));
+        const QDate day = QDate::fromString(today, Qt::ISODate);
+        const QList<Task> tasks = {
+            once({1, today}),
+            once({2, tomorrow}),
+            once({3, upcoming}),
+            repeat(4, {QStringLiteral("weekly"), QList<int>{day.dayOfWeek() % 7}, {}}),
+            repeat(5, {QStringLiteral("monthly"), {}, day.day()}),
+            once({6, dateIso(day.addDays(-1))}),
+            once({7, today, 1, 1, today}),
+        };
+        const DaySections s = categorize(tasks, testzone::local(now));
+        QCOMPARE(ids(s.overdue), QList<qint64>({6}));
+        QCOMPARE(ids(s.today), QList<qint64>({1, 4, 5}));
+        QCOMPARE(ids(s.done), QList<qint64>({7}));
+        QCOMPARE(ids(s.tomorrow), QList<qint64>({2}));
+        QCOMPARE(ids(s.upcoming), QList<qint64>({3}));
     }
 
     void repeatOccursOn_data() {
@@ -243,7 +288,7 @@ private slots:
             tasks.append(once({++id, "2025-03-10", 1, 1, "2025-03-10"}));
         // Tomorrow's tasks never count towards the day.
         tasks.append(once({++id, "2025-03-11"}));
-        const DaySections s = categorize(tasks, kNow);
+        const DaySections s = categorize(tasks, monday());
         QCOMPARE(s.pct(), pct);
         QCOMPARE(s.isDayComplete(), complete);
         const int total = int(s.overdue.size() + s.today.size() + s.done.size());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/clock.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 
@@ -9,6 +11,8 @@ inline QTimeZone berlin() {
     return QTimeZone(QByteArrayLiteral("Europe/Berlin"));
 }
 
+// Resolved as the program resolves a wall-clock reading (a repeated one is its first pass).
 inline QDateTime berlinAt(int y, int mo, int d, int h = 12, int mi = 0, int s = 0) {
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), berlin());
+    return plodwise::atLocal(QDateTime::fromMSecsSinceEpoch(0, berlin()), QDate(y, mo, d),
+                             QTime(h, mi, s));
 }

@@ -1,7 +1,6 @@
 #include "logic/dates.h"
 
 #include <QRegularExpression>
-#include <QTimeZone>
 
 namespace plodwise {
 
@@ -19,8 +18,10 @@ QString dateIso(const QDateTime& instant) {
 }
 
 std::optional<QDate> parseIsoDate(const QString& text) {
+    // A time, when present, must be one a clock can show: hours 00-23, minutes and seconds 00-59.
     static const QRegularExpression pattern(QStringLiteral(
-        R"(^([0-9]{4})-([0-9]{2})-([0-9]{2})(?:[T ][0-9]{2}(?::[0-9]{2}(?::[0-9]{2}(?:[.,][0-9]+)?)?)?)"
+        R"(^([0-9]{4})-([0-9]{2})-([0-9]{2}))"
+        R"((?:[T ](?:[01][0-9]|2[0-3])(?::[0-5][0-9](?::[0-5][0-9](?:[.,][0-9]+)?)?)?)"
         R"((?:Z|[+-][0-9]{2}(?::?[0-9]{2})?)?)?\z)"));
     const auto m = pattern.match(text);
     if (!m.hasMatch())
@@ -41,29 +42,6 @@ int daysBetween(const QString& a, const QString& b) {
 
 int daysInMonth(int year, int month) {
     return QDate(year, month, 1).daysInMonth();
-}
-
-QDateTime atLocal(const QDateTime& like, QDate date, QTime time) {
-    QDateTime result;
-    switch (like.timeSpec()) {
-    case Qt::UTC:
-        return QDateTime(date, time, Qt::UTC);
-    case Qt::OffsetFromUTC:
-        return QDateTime(date, time, Qt::OffsetFromUTC, like.offsetFromUtc());
-    case Qt::TimeZone:
-        result = QDateTime(date, time, like.timeZone());
-        break;
-    case Qt::LocalTime:
-        result = QDateTime(date, time, Qt::LocalTime);
-        break;
-    }
-    if (!result.isValid() && date.isValid() && time.isValid()) {
-        // Inside a spring-forward gap: take the reading an hour later, which the clocks
-        // jumped to (every zone in use shifts by at most an hour at a time).
-        const QDateTime before = atLocal(like, date, time.addSecs(-3600));
-        result = before.addSecs(3600);
-    }
-    return result;
 }
 
 QDateTime startOfLocalDay(const QDateTime& instant) {

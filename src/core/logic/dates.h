@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/clock.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -16,7 +18,8 @@ QString two(int n);
 QString dateIso(const QDateTime& instant);
 QString dateIso(QDate date);
 
-// A date string ("2025-03-07", optionally followed by "T" or a space and a time) as a date.
+// A date string ("2025-03-07", optionally followed by "T" or a space and a time of day) as a
+// date; nothing when the date or the time does not exist (2025-02-30, 24:30).
 std::optional<QDate> parseIsoDate(const QString& text);
 
 // Whole calendar days from a to b, positive when b is later; 0 when either does not parse.
@@ -26,11 +29,8 @@ int daysBetween(const QString& a, const QString& b);
 // Number of days of the month (28 … 31).
 int daysInMonth(int year, int month);
 
-// The given local date and time of day in the same zone as `like`. A wall-clock time that a
-// daylight-saving change skips resolves to the same clock reading after the change.
-QDateTime atLocal(const QDateTime& like, QDate date, QTime time);
-
-// Local midnight of the instant's calendar date.
+// Local midnight of the instant's calendar date; on a day whose clocks skip midnight, the first
+// instant of that date.
 QDateTime startOfLocalDay(const QDateTime& instant);
 
 } // namespace plodwise
