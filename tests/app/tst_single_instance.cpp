@@ -23,6 +23,19 @@ class TstSingleInstance : public QObject {
         return lock.getLockInfo(&pid, &host, &app) ? pid : 0;
     }
 
+    // Starts the real program once more and checks that it handed over and exited.
+    static void startAgainAndExpectAHandOver(SingleInstance& running) {
+        QSignalSpy asked(&running, &SingleInstance::activationRequested);
+        QProcess later;
+        later.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        later.start(PLODWISE_BIN, {});
+        QVERIFY(QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning; }, 20000));
+        QCOMPARE(later.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(later.exitCode(), 0);
+        QVERIFY(asked.count() == 1 || asked.wait(5000));
+        QCOMPARE(asked.count(), 1);
+    }
+
 private slots:
     void init() {
         m_home = std::make_unique<QTemporaryDir>();
@@ -55,13 +68,7 @@ private slots:
     void aLaterStartIsHandedOver() {
         SingleInstance running(SingleInstance::defaultLockFile());
         QVERIFY(running.claim());
-        QSignalSpy asked(&running, &SingleInstance::activationRequested);
-        QProcess later;
-        later.start(PLODWISE_BIN, {});
-        QVERIFY(QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning; }, 20000));
-        QCOMPARE(later.exitCode(), 0);
-        QVERIFY(asked.count() == 1 || asked.wait(5000));
-        QCOMPARE(asked.count(), 1);
+        startAgainAndExpectAHandOver(running);
     }
 
     // The program killed outright leaves its lock and socket behind; the next start takes
@@ -81,13 +88,7 @@ private slots:
 
         SingleInstance next(lock);
         QVERIFY(next.claim());
-        // And it answers the start after it.
-        QSignalSpy asked(&next, &SingleInstance::activationRequested);
-        QProcess later;
-        later.start(PLODWISE_BIN, {});
-        QVERIFY(QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning; }, 20000));
-        QCOMPARE(later.exitCode(), 0);
-        QVERIFY(asked.count() == 1 || asked.wait(5000));
+        startAgainAndExpectAHandOver(next); // and it answers the start after it
     }
 };
 
