@@ -294,17 +294,25 @@ private slots:
     }
 
     // A writer acknowledges each queue save on stdout and is killed with SIGKILL at a random
-    // moment; whatever it acknowledged must be on disk, and the file must still parse.
+    // moment; whatever it acknowledged must be on disk in order, and the file must still parse.
+    // Every round starts without a file, so an earlier, longer queue cannot hide a loss.
     void acknowledgedWritesSurviveKill() {
         int kills = 0;
         for (int round = 0; round < 25; ++round) {
+            QFile::remove(prefsPath());
             const int acked = killAfterAcks(PREFS_WRITER, {prefsPath()},
                                             1 + QRandomGenerator::global()->bounded(40));
             QVERIFY(acked > 0);
             ++kills;
             QVERIFY(parsesAsJson(prefsPath()));
             restart(false);
-            QVERIFY(LocalStore::open().loadSyncQueue().size() >= acked);
+            const QList<QJsonObject> queue = LocalStore::open().loadSyncQueue();
+            QVERIFY2(queue.size() >= acked, qPrintable(QStringLiteral("round %1: %2 of %3 acked")
+                                                           .arg(round)
+                                                           .arg(queue.size())
+                                                           .arg(acked)));
+            for (qsizetype i = 0; i < queue.size(); ++i)
+                QCOMPARE(queue[i].value("id").toInteger(), i + 1);
         }
         qInfo("killed the writer %d times", kills);
     }

@@ -111,7 +111,9 @@ private slots:
         f.app->reminders().stopRinging(1);
         QVERIFY(f.app->reminders().ringing().isEmpty());
         f.app->reminders().stopRinging(1); // not ringing any more: nothing
-        QTest::qWait(300);                 // longer than a ring: its timer must not settle it again
+        // Past the end of the ring: its timer must not settle it again.
+        testing::waitPast(StateFixture::kRingDuration);
+        testing::await(f.app->whenIdle());
         QCOMPARE(f.server.countOf("PUT /api/tasks/1"), 1);
     }
 

@@ -13,27 +13,29 @@ class TasksNotifierTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void checkOffShowsClampedCountAndSendsTheAskedOne_data() {
+    // The server gets the count the row shows, never one it would refuse.
+    void checkOffShowsAndSendsTheClampedCount_data() {
         QTest::addColumn<int>("asked");
         QTest::addColumn<int>("shown");
         QTest::newRow("above target") << 5 << 3;
         QTest::newRow("negative") << -2 << 0;
         QTest::newRow("within") << 2 << 2;
     }
-    void checkOffShowsClampedCountAndSendsTheAskedOne() {
+    void checkOffShowsAndSendsTheClampedCount() {
         QFETCH(int, asked);
         QFETCH(int, shown);
         StateFixture f;
         f.signedInWith({StateFixture::task(1, 1, 3)});
-        f.server.setFor("PATCH /api/tasks/1/check", Reply::late(200, 200, "{}"));
+        f.server.setFor(
+            "PATCH /api/tasks/1/check",
+            Reply::late(200, 200, QJsonDocument(StateFixture::task(1, shown, 3)).toJson()));
         auto check = f.app->tasks().setChecked(f.taskWithId(1), asked);
         QCOMPARE(f.taskWithId(1)->checkedCount, shown); // before any answer
-        QVERIFY(QTest::qWaitFor([&] { return f.server.countOf("PATCH /api/tasks/1/check") == 1; }));
+        testing::await(std::move(check));
         const auto& sent = f.server.lastOf("PATCH /api/tasks/1/check");
-        QCOMPARE(sent.json().toObject().value("checkedCount").toInt(), asked);
-        f.server.setFor("PATCH /api/tasks/1/check",
-                        Reply::json(200, StateFixture::task(1, shown, 3)));
-        failureOf(std::move(check));
+        QCOMPARE(sent.json().toObject().value("checkedCount").toInt(), shown);
+        QCOMPARE(f.taskWithId(1)->checkedCount, shown);
+        QCOMPARE(f.server.countOf("GET /api/tasks"), 1); // not undone
     }
 
     void answersArrivingOutOfOrderEachReplaceTheirOwnTask() {
@@ -67,6 +69,35 @@ private slots:
         QCOMPARE(queue.front(), SyncOp::check(1, 2).toJson()); // the clamped count
         QCOMPARE(f.app->syncQueue().count(), 1);
         QCOMPARE(f.server.countOf("GET /api/tasks"), 1); // no reload
+    }
+
+    // Only a definite refusal undoes a check-off; a server in trouble, a time-out, a rate
+    // limit or a refused token keep it queued for a later drain.
+    void checkOffAnswerDecidesQueueOrUndo_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("queued");
+        for (int status : {500, 502, 503, 408, 429, 401})
+            QTest::addRow("%d", status) << status << true;
+        for (int status : {400, 403, 404, 409})
+            QTest::addRow("%d", status) << status << false;
+    }
+    void checkOffAnswerDecidesQueueOrUndo() {
+        QFETCH(int, status);
+        QFETCH(bool, queued);
+        StateFixture f;
+        f.signedInWith({StateFixture::task(1, 0, 2)});
+        f.server.setFor("PATCH /api/tasks/1/check", Reply{status, R"({"message":"no"})"});
+        testing::await(f.app->tasks().setChecked(f.taskWithId(1), 1));
+        const QList<QJsonObject> queue = LocalStore::open().loadSyncQueue();
+        if (queued) {
+            QCOMPARE(queue, QList<QJsonObject>{SyncOp::check(1, 1).toJson()});
+            QCOMPARE(f.taskWithId(1)->checkedCount, 1);
+            QCOMPARE(f.server.countOf("GET /api/tasks"), 1);
+        } else {
+            QVERIFY(queue.isEmpty());
+            QCOMPARE(f.taskWithId(1)->checkedCount, 0); // the server's list again
+            QCOMPARE(f.server.countOf("GET /api/tasks"), 2);
+        }
     }
 
     void refusedCheckOffReloads() {
