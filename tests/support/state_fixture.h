@@ -26,7 +26,8 @@ struct StateFixture : ApiFixture {
     bool focused = false;
     std::unique_ptr<plodwise::AppState> app;
 
-    explicit StateFixture(plodwise::ApiClient::Timeouts timeouts = {})
+    explicit StateFixture(plodwise::ApiClient::Timeouts timeouts = {},
+                          plodwise::PeriodicJobs::Periods periods = {})
         : ApiFixture(timeouts) {
         server.setFor("POST /api/auth/guest",
                       FakeHttpServer::Reply{201, R"({"token":"guest-1","userId":1})"});
@@ -46,6 +47,7 @@ struct StateFixture : ApiFixture {
             return focused;
         };
         config.ringDuration = kRingDuration;
+        config.periods = periods;
         app = std::make_unique<plodwise::AppState>(config);
     }
 
