@@ -187,7 +187,7 @@ private slots:
     void pollReloadsOnlyWhenTheVersionMoved() {
         StateFixture f;
         f.signedInWith({StateFixture::task(1)});
-        QVERIFY(QTest::qWaitFor([&] { return f.app->tasks().lastVersion().has_value(); }, 3000));
+        testing::await(f.app->whenIdle()); // the version is anchored in the background
         QCOMPARE(f.app->tasks().lastVersion(), 1);
         testing::await(f.app->streak().holder().future());
 
@@ -210,7 +210,7 @@ private slots:
     void pollsDoNotOverlap() {
         StateFixture f;
         f.signedInWith({});
-        QVERIFY(QTest::qWaitFor([&] { return f.app->tasks().lastVersion().has_value(); }, 3000));
+        testing::await(f.app->whenIdle()); // the version is anchored in the background
         f.server.setFor("GET /api/sync/version", Reply::late(200, 200, R"({"version":1})"));
         const auto before = f.server.countOf("GET /api/sync/version");
         auto first = f.app->tasks().pollVersion();
