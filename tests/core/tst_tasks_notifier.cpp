@@ -220,6 +220,31 @@ private slots:
         QCOMPARE(f.server.countOf("GET /api/sync/version"), before + 1);
     }
 
+    // Retry and refresh load again whatever failed: the session before the list, and a streak
+    // that failed on its own.
+    void retryAndRefreshRebuildWhatFailed_data() {
+        QTest::addColumn<bool>("viaRefresh");
+        QTest::newRow("retry") << false;
+        QTest::newRow("refresh") << true;
+    }
+    void retryAndRefreshRebuildWhatFailed() {
+        QFETCH(bool, viaRefresh);
+        StateFixture f;
+        f.setToken("user-1");
+        f.server.enqueueFor("GET /api/auth/me", Reply::empty(503));
+        QVERIFY_THROWS_EXCEPTION(TransportError, testing::await(f.app->tasks().holder().future()));
+        testing::await(viaRefresh ? f.app->tasks().refresh() : f.app->tasks().retry());
+        QVERIFY(f.app->tasks().holder().peek().hasData());
+        QCOMPARE(f.server.countOf("GET /api/auth/me"), 2);
+        QCOMPARE(f.server.countOf("GET /api/tasks"), 1);
+
+        f.server.enqueueFor("GET /api/streak", Reply::empty(503));
+        QVERIFY_THROWS_EXCEPTION(TransportError, testing::await(f.app->streak().holder().future()));
+        testing::await(viaRefresh ? f.app->tasks().refresh() : f.app->tasks().retry());
+        QVERIFY(testing::await(f.app->streak().holder().future()).startDate == "2025-03-01");
+        QCOMPARE(f.server.countOf("GET /api/auth/me"), 2); // the session was fine
+    }
+
     void noVersionNoPoll() {
         StateFixture f;
         f.setToken("user-1");

@@ -1,5 +1,6 @@
 #include "auth/account_actions.h"
 #include "home/home_screen.h"
+#include "i18n/i18n.h"
 #include "shell/root_shell.h"
 #include "state_fixture.h"
 
@@ -105,6 +106,27 @@ private slots:
         testing::waitPast(std::chrono::milliseconds(0));
         QCOMPARE(confetti.count(), 1);
         QVERIFY(home.confettiShown());
+    }
+
+    // First start: the sign-in prompt's "continue as guest" makes exactly one guest account,
+    // however many parts of the window read the state meanwhile.
+    void continuingAsGuestMakesOneAccount() {
+        StateFixture f;
+        RootShell shell(*f.app, std::make_unique<NoLaunch>());
+        shell.resize(1120, 820);
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell));
+        QPushButton* guest = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            guest = buttonLabelled(shell, I18n::t(QStringLiteral("auth.guestBtn")));
+            return guest && guest->isVisible();
+        }));
+        QTest::mouseClick(guest, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return shell.home()->shownView() == "content"; }));
+        testing::await(f.app->whenIdle());
+        QCOMPARE(f.server.countOf("POST /api/auth/guest"), 1);
+        QCOMPARE(f.server.countOf("GET /api/auth/me"), 1);
+        QCOMPARE(testing::await(LocalStore::open().getToken()), QStringLiteral("guest-1"));
     }
 
     void signInIsAskedOncePerSignedOutSpell() {

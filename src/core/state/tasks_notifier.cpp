@@ -51,20 +51,30 @@ QCoro::Task<void> TasksNotifier::anchorVersion(ServicesPtr services) {
     }
 }
 
+namespace {
+
+// Failed, and not being built again already.
+template<typename T>
+bool hasFailed(const Holder<T>& holder) {
+    return holder.peek().hasError() && !holder.peek().isLoading();
+}
+
+} // namespace
+
 bool TasksNotifier::rebuildFailedInputs() {
     bool rebuilt = false;
-    // A failed value that is not being built again already.
-    const auto failed = [](const auto& holder) {
-        return holder.peek().hasError() && !holder.peek().isLoading();
-    };
-    if (failed(m_app.gate())) {
+    if (hasFailed(m_app.gate())) {
         m_app.gate().invalidate();
         rebuilt = true;
     }
-    if (failed(m_app.session())) {
+    if (hasFailed(m_app.session())) {
         m_app.session().invalidate();
         rebuilt = true;
     }
+    // The streak follows a rebuilt session by itself; a streak that failed on its own load
+    // would otherwise stay failed.
+    if (!rebuilt && hasFailed(m_app.streak().holder()))
+        m_app.streak().holder().invalidate();
     return rebuilt;
 }
 

@@ -24,10 +24,10 @@ public:
     const Holder<QList<Task>>& holder() const { return m_holder; }
 
     // Loads the list again without showing a spinner. When the session (or the gate) failed, it
-    // is built again first, as retry() does.
+    // is built again first, as retry() does; a failed streak is loaded again too.
     QCoro::Task<void> refresh();
-    // After a failed load: builds a failed gate or session again, then the list. Completes when
-    // the new list, or the new failure, is in the holder.
+    // After a failed load: builds a failed gate, session or streak again, then the list.
+    // Completes when the new list, or the new failure, is in the holder.
     QCoro::Task<void> retry();
     // The created task goes first. Failures reach the caller; the list stays as it is.
     QCoro::Task<void> create(QJsonObject body);
@@ -51,7 +51,8 @@ private:
     QCoro::Task<QList<Task>> build();
     QCoro::Task<void> anchorVersion(ServicesPtr services);
     QCoro::Task<void> runPoll();
-    // Invalidates the gate and the session if they failed; whether one had.
+    // Invalidates the gate, the session and the streak where they failed; whether the gate or
+    // the session had.
     bool rebuildFailedInputs();
     // The list on screen now; empty while the first load runs; throws a failed load's error.
     QList<Task> currentList() const;
