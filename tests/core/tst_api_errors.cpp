@@ -40,6 +40,64 @@ private slots:
         QCOMPARE(isNetworkFailure(error), network);
     }
 
+    // Only a definite refusal undoes a kept change; anything that says nothing against the
+    // change itself keeps it queued.
+    void transientFailuresKeepTheChange_data() {
+        QTest::addColumn<std::exception_ptr>("error");
+        QTest::addColumn<bool>("transient");
+        const auto t = [](Kind k, std::optional<int> status = std::nullopt) {
+            return std::make_exception_ptr(TransportError(k, "x", false, status));
+        };
+        const auto refused = [](int status) {
+            return std::make_exception_ptr(ApiException(status, "x"));
+        };
+        QTest::newRow("connection error") << t(Kind::connectionError) << true;
+        QTest::newRow("503 answer") << t(Kind::badResponse, 503) << true;
+        QTest::newRow("answer without status") << t(Kind::badResponse) << true;
+        QTest::newRow("bad certificate") << t(Kind::badCertificate) << true;
+        QTest::newRow("cancelled") << t(Kind::cancelled) << true;
+        QTest::newRow("api network")
+            << std::make_exception_ptr(ApiException(std::nullopt, "x", std::nullopt, true)) << true;
+        QTest::newRow("api 500") << refused(500) << true;
+        QTest::newRow("408") << refused(408) << true;
+        QTest::newRow("429") << refused(429) << true;
+        QTest::newRow("401") << refused(401) << true;
+        QTest::newRow("400") << refused(400) << false;
+        QTest::newRow("403") << refused(403) << false;
+        QTest::newRow("404") << refused(404) << false;
+        QTest::newRow("409") << refused(409) << false;
+        QTest::newRow("parse") << std::make_exception_ptr(ParseError("id", "x")) << false;
+        QTest::newRow("other") << std::make_exception_ptr(std::runtime_error("x")) << false;
+        QTest::newRow("nothing") << std::exception_ptr() << false;
+    }
+    void transientFailuresKeepTheChange() {
+        QFETCH(std::exception_ptr, error);
+        QFETCH(bool, transient);
+        QCOMPARE(isTransientFailure(error), transient);
+    }
+
+    void errorTextForTheUser_data() {
+        QTest::addColumn<std::exception_ptr>("error");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("refused") << std::make_exception_ptr(ApiException(401, "me failed"))
+                                 << "ApiException(401): me failed";
+        QTest::newRow("no answer") << std::make_exception_ptr(ApiException(
+                                          std::nullopt, "Network error", std::nullopt, true))
+                                   << "ApiException(null): Network error";
+        QTest::newRow("server error") << std::make_exception_ptr(TransportError(
+                                             Kind::badResponse, "server error 503", false, 503))
+                                      << "server error 503";
+        QTest::newRow("wrong shape")
+            << std::make_exception_ptr(ParseError("id", "missing")) << "\"id\": missing";
+        QTest::newRow("not an exception") << std::make_exception_ptr(7) << "unknown error";
+        QTest::newRow("nothing") << std::exception_ptr() << "";
+    }
+    void errorTextForTheUser() {
+        QFETCH(std::exception_ptr, error);
+        QFETCH(QString, text);
+        QCOMPARE(errorText(error), text);
+    }
+
     void mayCarryToken_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<bool>("allowed");

@@ -111,8 +111,7 @@ private slots:
         QVERIFY(ok.body.contains("<h2>Signed in &#10003;</h2>"));
 
         QCOMPARE(testing::await(std::move(signIn)), std::optional<QString>("tok-1"));
-        QTest::qWait(50);
-        QVERIFY(!accepts(QHostAddress::LocalHost, port));
+        QVERIFY(QTest::qWaitFor([&] { return !accepts(QHostAddress::LocalHost, port); }));
     }
 
     void laterAcceptableRequestChangesNothing() {

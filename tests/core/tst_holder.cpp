@@ -25,11 +25,17 @@ public:
         co_return number * 10;
     }
 
-    // Lets waiting builds go on; they resume from the event loop.
+    // Starts the builds asked for (they start from the event loop), then lets every waiting
+    // build go on.
     void finish() {
+        settle();
         emit release();
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+        settle();
+    }
+
+    static void settle() {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
     }
 
 signals:
@@ -87,7 +93,9 @@ private slots:
     void overtakenBuildNeverPublishes() {
         Source source;
         Holder<int> holder([&source] { return source.build(); });
-        auto reader = holder.future(); // starts build 1
+        auto reader = holder.future();
+        Source::settle();
+        QCOMPARE(source.builds, 1); // build 1 runs
         holder.invalidate();
         QVERIFY(holder.value().isLoading()); // starts build 2
         int published = 0;
@@ -99,6 +107,23 @@ private slots:
         QCOMPARE(published, 20);
         QCOMPARE(testing::await(std::move(reader)), 20);
         QCOMPARE(source.builds, 2);
+    }
+
+    // Invalidations in a row (an account change invalidates several holders) start one build,
+    // however often the value is read in between.
+    void buildStartsOnceAfterInvalidationsInARow() {
+        Source source;
+        Holder<int> holder([&source] { return source.build(); });
+        auto reader = holder.future();
+        holder.invalidate();
+        QVERIFY(holder.value().isLoading());
+        holder.invalidate();
+        QVERIFY(holder.value().isLoading());
+        QVERIFY(holder.isBusy());
+        source.finish();
+        QCOMPARE(testing::await(std::move(reader)), 10);
+        QCOMPARE(source.builds, 1);
+        QVERIFY(!holder.isBusy());
     }
 
     void errorIsKeptUntilInvalidated() {

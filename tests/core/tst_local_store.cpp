@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -293,18 +294,72 @@ private slots:
         QVERIFY(!store.locale());
     }
 
+    // The default locations, taken from the environment as a real start takes them: the
+    // preferences under $XDG_CONFIG_HOME, the durable folder under $APPDATA when it is set and
+    // not empty, else under $XDG_DATA_HOME.
+    void defaultLocationsFollowTheEnvironment_data() {
+        QTest::addColumn<std::optional<QString>>("appData");
+        QTest::newRow("APPDATA set") << std::optional<QString>("roaming");
+        QTest::newRow("APPDATA empty") << std::optional<QString>("");
+        QTest::newRow("APPDATA unset") << std::optional<QString>();
+    }
+    void defaultLocationsFollowTheEnvironment() {
+        QFETCH(std::optional<QString>, appData);
+        const QString config = m_dir->filePath("xdg-config");
+        const QString data = m_dir->filePath("xdg-data");
+        const QString roaming = m_dir->filePath("roaming");
+        const QList<QByteArray> names{"XDG_CONFIG_HOME", "XDG_DATA_HOME", "APPDATA"};
+        QList<std::optional<QByteArray>> saved;
+        for (const QByteArray& name : names)
+            saved.append(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
+                                                         : std::nullopt);
+        const auto restore = qScopeGuard([&] {
+            for (qsizetype i = 0; i < names.size(); ++i) {
+                if (saved[i])
+                    qputenv(names[i], *saved[i]);
+                else
+                    qunsetenv(names[i]);
+            }
+        });
+        qputenv("XDG_CONFIG_HOME", config.toUtf8());
+        qputenv("XDG_DATA_HOME", data.toUtf8());
+        if (appData)
+            qputenv("APPDATA", appData->isEmpty() ? QByteArray() : roaming.toUtf8());
+        else
+            qunsetenv("APPDATA");
+        const QString durable = (appData && !appData->isEmpty() ? roaming : data) + "/Plodwise";
+
+        LocalStore::configure(LocalStore::Setup{});
+        LocalStore store = LocalStore::open();
+        store.setLocale("ko");
+        const QString id = store.deviceId();
+        QCOMPARE(readFile(config + "/Plodwise/preferences.json").contains("\"ko\""), true);
+        QCOMPARE(readFile(durable + "/device-id"), id);
+        QCOMPARE(store.durableDeviceIdFile(), durable + "/device-id");
+        const QString other = (appData && !appData->isEmpty() ? data : roaming) + "/Plodwise";
+        QVERIFY(!QFileInfo::exists(other)); // nothing elsewhere
+    }
+
     // A writer acknowledges each queue save on stdout and is killed with SIGKILL at a random
-    // moment; whatever it acknowledged must be on disk, and the file must still parse.
+    // moment; whatever it acknowledged must be on disk in order, and the file must still parse.
+    // Every round starts without a file, so an earlier, longer queue cannot hide a loss.
     void acknowledgedWritesSurviveKill() {
         int kills = 0;
         for (int round = 0; round < 25; ++round) {
+            QFile::remove(prefsPath());
             const int acked = killAfterAcks(PREFS_WRITER, {prefsPath()},
                                             1 + QRandomGenerator::global()->bounded(40));
             QVERIFY(acked > 0);
             ++kills;
             QVERIFY(parsesAsJson(prefsPath()));
             restart(false);
-            QVERIFY(LocalStore::open().loadSyncQueue().size() >= acked);
+            const QList<QJsonObject> queue = LocalStore::open().loadSyncQueue();
+            QVERIFY2(queue.size() >= acked, qPrintable(QStringLiteral("round %1: %2 of %3 acked")
+                                                           .arg(round)
+                                                           .arg(queue.size())
+                                                           .arg(acked)));
+            for (qsizetype i = 0; i < queue.size(); ++i)
+                QCOMPARE(queue[i].value("id").toInteger(), i + 1);
         }
         qInfo("killed the writer %d times", kills);
     }

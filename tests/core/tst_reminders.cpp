@@ -111,7 +111,9 @@ private slots:
         f.app->reminders().stopRinging(1);
         QVERIFY(f.app->reminders().ringing().isEmpty());
         f.app->reminders().stopRinging(1); // not ringing any more: nothing
-        QTest::qWait(300);                 // longer than a ring: its timer must not settle it again
+        // Past the end of the ring: its timer must not settle it again.
+        testing::waitPast(StateFixture::kRingDuration);
+        testing::await(f.app->whenIdle());
         QCOMPARE(f.server.countOf("PUT /api/tasks/1"), 1);
     }
 
@@ -149,6 +151,36 @@ private slots:
         QCOMPARE(f.app->reminders().checkDue(tasks).size(), 1);
         QCOMPARE(f.notifier.chimes, 1);
         QVERIFY(f.notifier.toasts.isEmpty());
+        f.app->reminders().stopRinging(1);
+    }
+
+    // The notifier and the window that answers the focus question are made after the state
+    // and handed to it then; a focus question that fails counts as "not focused".
+    void notifierAndFocusQueryHandedOverLater_data() {
+        QTest::addColumn<int>("focus"); // 0 not focused, 1 focused, 2 the question fails
+        QTest::addColumn<bool>("notified");
+        QTest::newRow("not focused") << 0 << true;
+        QTest::newRow("focused") << 1 << false;
+        QTest::newRow("question fails") << 2 << true;
+    }
+    void notifierAndFocusQueryHandedOverLater() {
+        QFETCH(int, focus);
+        QFETCH(bool, notified);
+        StateFixture f;
+        f.app->setNotifier(nullptr);
+        f.app->setWindowFocusQuery({});
+        const QList<Task> tasks = f.signedInWith({reminding(1, at(8, 59))});
+        RecordingNotifier later;
+        f.app->setNotifier(&later);
+        f.app->setWindowFocusQuery([focus] {
+            if (focus == 2)
+                throw std::runtime_error("no window");
+            return focus == 1;
+        });
+        QCOMPARE(f.app->reminders().checkDue(tasks).size(), 1);
+        QCOMPARE(later.chimes, 1);
+        QCOMPARE(later.toasts.size(), notified ? 1 : 0);
+        QCOMPARE(f.notifier.chimes, 0);
         f.app->reminders().stopRinging(1);
     }
 };

@@ -15,7 +15,7 @@ private slots:
         QCOMPARE(testing::await(f.app->gate().future()), AuthGate::needsAuth);
         QVERIFY(testing::await(f.app->tasks().holder().future()).isEmpty());
         QVERIFY(testing::await(f.app->streak().holder().future()).isEmpty());
-        QTest::qWait(50);
+        testing::await(f.app->whenIdle());
         QVERIFY(f.server.requests().isEmpty());
         QVERIFY(f.app->session().peek().isLoading()); // never computed
     }
@@ -52,6 +52,61 @@ private slots:
         QCOMPARE(testing::await(std::move(c)), first);
         QCOMPARE(f.server.countOf("POST /api/auth/guest"), 1);
         QCOMPARE(f.server.countOf("GET /api/auth/me"), 1);
+    }
+
+    // Readers that behave like the home screen: every change of the list, the streak or the
+    // gate reads the list and the streak again.
+    void continuingAsGuestMakesOneGuestWhateverReads() {
+        StateFixture f;
+        const auto readAll = [&] {
+            f.app->tasks().holder().value();
+            f.app->streak().holder().value();
+        };
+        QObject::connect(&f.app->tasks().holder(), &HolderSignals::changed, readAll);
+        QObject::connect(&f.app->streak().holder(), &HolderSignals::changed, readAll);
+        QObject::connect(&f.app->gate(), &HolderSignals::changed, readAll);
+        QVERIFY(testing::await(f.app->tasks().holder().future()).isEmpty()); // needsAuth
+
+        f.app->continueAsGuest();
+        QVERIFY(LocalStore::open().guestChosen());
+        testing::await(f.app->whenIdle());
+        QVERIFY(f.app->tasks().holder().peek().hasData());
+        QVERIFY(f.app->streak().holder().peek().hasData());
+        QCOMPARE(f.server.countOf("POST /api/auth/guest"), 1);
+        QCOMPARE(f.server.countOf("GET /api/auth/me"), 1);
+    }
+
+    // The account menu read the session (its guest request is out) before the user chose to go
+    // on as a guest: the new session joins that request instead of making a second account.
+    void guestBeingMadeIsJoinedNotRepeated() {
+        StateFixture f;
+        f.server.setFor("POST /api/auth/guest",
+                        Reply::late(200, 201, R"({"token":"guest-1","userId":1})"));
+        auto menu = f.app->session().future();
+        QVERIFY(f.server.waitForRequests(1));
+        f.app->continueAsGuest();
+        QVERIFY(testing::await(f.app->tasks().holder().future()).isEmpty());
+        QVERIFY(testing::await(std::move(menu))->user.isGuest);
+        testing::await(f.app->whenIdle());
+        QCOMPARE(f.server.countOf("POST /api/auth/guest"), 1);
+        QCOMPARE(testing::await(LocalStore::open().getToken()), QStringLiteral("guest-1"));
+    }
+
+    // A sign-in that finishes while a guest account is being made keeps its token.
+    void signInDuringGuestCreationWins() {
+        StateFixture f;
+        f.server.setFor("POST /api/auth/guest",
+                        Reply::late(200, 201, R"({"token":"guest-1","userId":1})"));
+        auto menu = f.app->session().future();
+        QVERIFY(f.server.waitForRequests(1));
+        f.setToken("user-1");
+        reloadAccount(*f.app);
+        testing::await(f.app->tasks().holder().future());
+        testing::await(f.app->whenIdle());
+        failureOf(std::move(menu));
+        QCOMPARE(testing::await(LocalStore::open().getToken()), QStringLiteral("user-1"));
+        QCOMPARE(f.server.lastOf("GET /api/tasks").header("authorization"),
+                 QByteArray("Bearer user-1"));
     }
 
     void failedSessionStaysFailedUntilInvalidated() {

@@ -75,15 +75,30 @@ private slots:
         QCOMPARE(f.server.lastOf("PUT /api/streak").json().toObject(), payload);
     }
 
-    void rejectedUploadReloadsTheServersRecord() {
+    // A refused upload is dropped and the server's record shown again; one the server cannot
+    // take now (a server error, a rate limit) is queued like an offline one.
+    void uploadAnswerDecidesReloadOrQueue_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("queued");
+        QTest::newRow("400") << 400 << false;
+        QTest::newRow("409") << 409 << false;
+        QTest::newRow("500") << 500 << true;
+        QTest::newRow("503") << 503 << true;
+        QTest::newRow("429") << 429 << true;
+    }
+    void uploadAnswerDecidesReloadOrQueue() {
+        QFETCH(int, status);
+        QFETCH(bool, queued);
         StateFixture f;
         f.setToken("user-1");
         testing::await(f.app->streak().holder().future());
-        f.server.setFor("PUT /api/streak", Reply::empty(500));
+        f.server.setFor("PUT /api/streak", Reply::empty(status));
         testing::await(f.app->streak().reconcile(true));
-        QVERIFY(f.app->streak().holder().peek().valueOrNull()->completedDates.empty());
-        QCOMPARE(f.server.countOf("GET /api/streak"), 2);
-        QVERIFY(LocalStore::open().loadSyncQueue().isEmpty());
+        const bool todayShown =
+            f.app->streak().holder().peek().valueOrNull()->completedDates.contains("2025-03-10");
+        QCOMPARE(todayShown, queued);
+        QCOMPARE(LocalStore::open().loadSyncQueue().size(), queued ? 1 : 0);
+        QCOMPARE(f.server.countOf("GET /api/streak"), queued ? 1 : 2);
     }
 
     void signedOutStreakIsEmptyWithoutRequests() {
@@ -92,7 +107,7 @@ private slots:
         QVERIFY(s.isEmpty());
         // The empty list of a signed-out start never completes the day.
         testing::await(f.app->streak().reconcile(false));
-        QTest::qWait(20);
+        testing::await(f.app->whenIdle());
         QVERIFY(f.server.requests().isEmpty());
     }
 };

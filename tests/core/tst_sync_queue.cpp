@@ -32,7 +32,7 @@ private slots:
         StateFixture f;
         testing::await(f.app->syncQueue().drain());
         QCOMPARE(f.app->syncQueue().count(), 0);
-        QTest::qWait(20);
+        testing::await(f.app->whenIdle());
         QVERIFY(f.server.requests().isEmpty()); // not even the session
     }
 
@@ -77,6 +77,60 @@ private slots:
         QCOMPARE(f.app->syncQueue().count(), 0);
         QCOMPARE(f.server.countOf("GET /api/tasks"), 1);      // reloaded
         QVERIFY(f.app->streak().holder().peek().isLoading()); // invalidated
+    }
+
+    // A server in trouble (5xx), a time-out, a rate limit or a refused token keep the entry
+    // and everything behind it; only a definite refusal drops it.
+    void answerDecidesKeepOrDrop_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("kept");
+        for (int status : {500, 502, 503, 408, 429, 401})
+            QTest::addRow("%d", status) << status << true;
+        for (int status : {400, 403, 404, 409})
+            QTest::addRow("%d", status) << status << false;
+    }
+    void answerDecidesKeepOrDrop() {
+        QFETCH(int, status);
+        QFETCH(bool, kept);
+        StateFixture f;
+        f.setToken("user-1");
+        const QList<SyncOp> ops{SyncOp::check(1, 1), SyncOp::check(2, 1)};
+        store(ops);
+        f.server.setFor("PATCH /api/tasks/1/check", Reply{status, R"({"message":"no"})"});
+        f.server.setFor("PATCH /api/tasks/2/check", Reply::json(200, StateFixture::task(2, 1)));
+        testing::await(f.app->syncQueue().drain());
+        const QList<QJsonObject> left = LocalStore::open().loadSyncQueue();
+        if (kept) {
+            QCOMPARE(left, (QList<QJsonObject>{ops[0].toJson(), ops[1].toJson()}));
+            QCOMPARE(f.server.countOf("PATCH /api/tasks/2/check"), 0); // stopped at the first
+            QCOMPARE(f.app->syncQueue().count(), 2);
+            QCOMPARE(f.server.countOf("GET /api/tasks"), 0);
+        } else {
+            QVERIFY(left.isEmpty());
+            QCOMPARE(f.server.countOf("PATCH /api/tasks/2/check"), 1);
+            QCOMPARE(f.app->syncQueue().count(), 0);
+            QCOMPARE(f.server.countOf("GET /api/tasks"), 1);
+        }
+    }
+
+    // Sent entries go, the one that failed and those behind it stay in order, and an entry
+    // added meanwhile comes last.
+    void drainFailingPartWayKeepsOrder() {
+        StateFixture f;
+        f.setToken("user-1");
+        store({SyncOp::check(1, 1), SyncOp::check(2, 1), SyncOp::check(3, 1)});
+        f.server.setFor("PATCH /api/tasks/1/check", Reply::json(200, StateFixture::task(1, 1)));
+        f.server.setFor("PATCH /api/tasks/2/check", Reply::late(300, 503, "{}"));
+        auto drain = f.app->syncQueue().drain();
+        QVERIFY(QTest::qWaitFor([&] { return f.server.countOf("PATCH /api/tasks/2/check") == 1; }));
+        testing::await(f.app->syncQueue().enqueue(SyncOp::check(4, 1)));
+        testing::await(std::move(drain));
+        QCOMPARE(LocalStore::open().loadSyncQueue(),
+                 (QList<QJsonObject>{SyncOp::check(2, 1).toJson(), SyncOp::check(3, 1).toJson(),
+                                     SyncOp::check(4, 1).toJson()}));
+        QCOMPARE(f.app->syncQueue().count(), 3);
+        QCOMPARE(f.server.countOf("PATCH /api/tasks/3/check"), 0);
+        QCOMPARE(f.server.countOf("GET /api/tasks"), 1); // the first one changed the list
     }
 
     void unknownAndBrokenEntriesAreDropped() {

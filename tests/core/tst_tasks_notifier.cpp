@@ -13,27 +13,29 @@ class TasksNotifierTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void checkOffShowsClampedCountAndSendsTheAskedOne_data() {
+    // The server gets the count the row shows, never one it would refuse.
+    void checkOffShowsAndSendsTheClampedCount_data() {
         QTest::addColumn<int>("asked");
         QTest::addColumn<int>("shown");
         QTest::newRow("above target") << 5 << 3;
         QTest::newRow("negative") << -2 << 0;
         QTest::newRow("within") << 2 << 2;
     }
-    void checkOffShowsClampedCountAndSendsTheAskedOne() {
+    void checkOffShowsAndSendsTheClampedCount() {
         QFETCH(int, asked);
         QFETCH(int, shown);
         StateFixture f;
         f.signedInWith({StateFixture::task(1, 1, 3)});
-        f.server.setFor("PATCH /api/tasks/1/check", Reply::late(200, 200, "{}"));
+        f.server.setFor(
+            "PATCH /api/tasks/1/check",
+            Reply::late(200, 200, QJsonDocument(StateFixture::task(1, shown, 3)).toJson()));
         auto check = f.app->tasks().setChecked(f.taskWithId(1), asked);
         QCOMPARE(f.taskWithId(1)->checkedCount, shown); // before any answer
-        QVERIFY(QTest::qWaitFor([&] { return f.server.countOf("PATCH /api/tasks/1/check") == 1; }));
+        testing::await(std::move(check));
         const auto& sent = f.server.lastOf("PATCH /api/tasks/1/check");
-        QCOMPARE(sent.json().toObject().value("checkedCount").toInt(), asked);
-        f.server.setFor("PATCH /api/tasks/1/check",
-                        Reply::json(200, StateFixture::task(1, shown, 3)));
-        failureOf(std::move(check));
+        QCOMPARE(sent.json().toObject().value("checkedCount").toInt(), shown);
+        QCOMPARE(f.taskWithId(1)->checkedCount, shown);
+        QCOMPARE(f.server.countOf("GET /api/tasks"), 1); // not undone
     }
 
     void answersArrivingOutOfOrderEachReplaceTheirOwnTask() {
@@ -67,6 +69,35 @@ private slots:
         QCOMPARE(queue.front(), SyncOp::check(1, 2).toJson()); // the clamped count
         QCOMPARE(f.app->syncQueue().count(), 1);
         QCOMPARE(f.server.countOf("GET /api/tasks"), 1); // no reload
+    }
+
+    // Only a definite refusal undoes a check-off; a server in trouble, a time-out, a rate
+    // limit or a refused token keep it queued for a later drain.
+    void checkOffAnswerDecidesQueueOrUndo_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("queued");
+        for (int status : {500, 502, 503, 408, 429, 401})
+            QTest::addRow("%d", status) << status << true;
+        for (int status : {400, 403, 404, 409})
+            QTest::addRow("%d", status) << status << false;
+    }
+    void checkOffAnswerDecidesQueueOrUndo() {
+        QFETCH(int, status);
+        QFETCH(bool, queued);
+        StateFixture f;
+        f.signedInWith({StateFixture::task(1, 0, 2)});
+        f.server.setFor("PATCH /api/tasks/1/check", Reply{status, R"({"message":"no"})"});
+        testing::await(f.app->tasks().setChecked(f.taskWithId(1), 1));
+        const QList<QJsonObject> queue = LocalStore::open().loadSyncQueue();
+        if (queued) {
+            QCOMPARE(queue, QList<QJsonObject>{SyncOp::check(1, 1).toJson()});
+            QCOMPARE(f.taskWithId(1)->checkedCount, 1);
+            QCOMPARE(f.server.countOf("GET /api/tasks"), 1);
+        } else {
+            QVERIFY(queue.isEmpty());
+            QCOMPARE(f.taskWithId(1)->checkedCount, 0); // the server's list again
+            QCOMPARE(f.server.countOf("GET /api/tasks"), 2);
+        }
     }
 
     void refusedCheckOffReloads() {
@@ -156,7 +187,7 @@ private slots:
     void pollReloadsOnlyWhenTheVersionMoved() {
         StateFixture f;
         f.signedInWith({StateFixture::task(1)});
-        QVERIFY(QTest::qWaitFor([&] { return f.app->tasks().lastVersion().has_value(); }, 3000));
+        testing::await(f.app->whenIdle()); // the version is anchored in the background
         QCOMPARE(f.app->tasks().lastVersion(), 1);
         testing::await(f.app->streak().holder().future());
 
@@ -179,7 +210,7 @@ private slots:
     void pollsDoNotOverlap() {
         StateFixture f;
         f.signedInWith({});
-        QVERIFY(QTest::qWaitFor([&] { return f.app->tasks().lastVersion().has_value(); }, 3000));
+        testing::await(f.app->whenIdle()); // the version is anchored in the background
         f.server.setFor("GET /api/sync/version", Reply::late(200, 200, R"({"version":1})"));
         const auto before = f.server.countOf("GET /api/sync/version");
         auto first = f.app->tasks().pollVersion();
@@ -187,6 +218,31 @@ private slots:
         testing::await(std::move(first));
         testing::await(std::move(second));
         QCOMPARE(f.server.countOf("GET /api/sync/version"), before + 1);
+    }
+
+    // Retry and refresh load again whatever failed: the session before the list, and a streak
+    // that failed on its own.
+    void retryAndRefreshRebuildWhatFailed_data() {
+        QTest::addColumn<bool>("viaRefresh");
+        QTest::newRow("retry") << false;
+        QTest::newRow("refresh") << true;
+    }
+    void retryAndRefreshRebuildWhatFailed() {
+        QFETCH(bool, viaRefresh);
+        StateFixture f;
+        f.setToken("user-1");
+        f.server.enqueueFor("GET /api/auth/me", Reply::empty(503));
+        QVERIFY_THROWS_EXCEPTION(TransportError, testing::await(f.app->tasks().holder().future()));
+        testing::await(viaRefresh ? f.app->tasks().refresh() : f.app->tasks().retry());
+        QVERIFY(f.app->tasks().holder().peek().hasData());
+        QCOMPARE(f.server.countOf("GET /api/auth/me"), 2);
+        QCOMPARE(f.server.countOf("GET /api/tasks"), 1);
+
+        f.server.enqueueFor("GET /api/streak", Reply::empty(503));
+        QVERIFY_THROWS_EXCEPTION(TransportError, testing::await(f.app->streak().holder().future()));
+        testing::await(viaRefresh ? f.app->tasks().refresh() : f.app->tasks().retry());
+        QVERIFY(testing::await(f.app->streak().holder().future()).startDate == "2025-03-01");
+        QCOMPARE(f.server.countOf("GET /api/auth/me"), 2); // the session was fine
     }
 
     void noVersionNoPoll() {

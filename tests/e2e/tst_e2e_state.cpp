@@ -1,80 +1,66 @@
 // The application state against the real plodwise-server, started as a child process.
 #include "api_fixture.h"
 #include "logic/dates.h"
+#include "server_process.h"
 #include "state/app_state.h"
 
-#include <QDir>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace plodwise;
 
 namespace {
 
-// plodwise-server on a fixed free port with a database in a temp folder; can be stopped and
-// started again on the same data.
-class ServerProcess {
+// Destroys a state once its work is done, so no background work resumes into a destroyed one.
+struct DeleteWhenIdle {
+    void operator()(AppState* app) const {
+        testing::await(app->whenIdle(), 30000);
+        delete app;
+    }
+};
+using StatePtr = std::unique_ptr<AppState, DeleteWhenIdle>;
+
+StatePtr stateFor(const ServerProcess& server) {
+    AppState::Config config;
+    config.settings = ApiFixture::settingsFor(server.baseUrl());
+    return StatePtr(new AppState(config));
+}
+
+// Holds the server's SQLite database locked for writing, as a database that fails over does:
+// every change the server tries waits out its busy time-out and is answered with a server
+// error.
+class DatabaseLock {
 public:
-    ServerProcess() {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        m_port = probe.serverPort();
+    explicit DatabaseLock(const QString& path) {
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        m_db.setDatabaseName(path);
+        m_locked = m_db.open() && QSqlQuery(m_db).exec(QStringLiteral("BEGIN EXCLUSIVE"));
     }
-    ~ServerProcess() { stop(); }
-
-    QUrl baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(m_port)); }
-
-    // The code of the latest mail in the outbox.
-    QString lastMailedCode() const {
-        QDir outbox(m_dir.filePath("outbox"));
-        const QFileInfoList mails = outbox.entryInfoList(QDir::Files, QDir::Time);
-        if (mails.isEmpty())
-            return {};
-        QFile mail(mails.front().filePath());
-        if (!mail.open(QIODevice::ReadOnly))
-            return {};
-        static const QRegularExpression header("X-Plodwise-Code: ([0-9]{6})");
-        return header.match(QString::fromUtf8(mail.readAll())).captured(1);
-    }
-
-    bool start() {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(PLODWISE_SERVER,
-                        {"--listen", QStringLiteral("127.0.0.1:%1").arg(m_port), "--database",
-                         m_dir.filePath("plodwise.sqlite3"), "--outbox", m_dir.filePath("outbox"),
-                         "--time-zone", "Europe/Berlin"});
-        if (!m_process.waitForStarted())
-            return false;
-        return QTest::qWaitFor(
-            [&] {
-                QTcpSocket probe;
-                probe.connectToHost(QHostAddress::LocalHost, m_port);
-                return probe.waitForConnected(100);
-            },
-            20000);
-    }
-
-    void stop() {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
+    ~DatabaseLock() { release(); }
+    bool isLocked() const { return m_locked; }
+    void release() {
+        if (m_locked)
+            QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
+        m_locked = false;
+        if (m_db.isOpen()) {
+            m_db.close();
+            m_db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+        }
     }
 
 private:
-    QTemporaryDir m_dir;
-    quint16 m_port = 0;
-    QProcess m_process;
+    const QString m_name = QStringLiteral("test-lock");
+    QSqlDatabase m_db;
+    bool m_locked = false;
 };
 
-std::unique_ptr<AppState> stateFor(const ServerProcess& server) {
-    AppState::Config config;
-    config.settings = ApiFixture::settingsFor(server.baseUrl());
-    return std::make_unique<AppState>(config);
+const Task& firstOf(const AppState& app) {
+    const QList<Task>* list = const_cast<AppState&>(app).tasks().holder().peek().valueOrNull();
+    if (!list || list->isEmpty())
+        qFatal("no task in the list");
+    return list->front();
 }
 
 void useStoreIn(const QTemporaryDir& dir, std::shared_ptr<FakeSecretStore> secrets) {
@@ -173,14 +159,16 @@ private slots:
             testing::await(a->authApi().registerAccount(email, password, code));
         testing::await(LocalStore::open().setToken(registered.token));
         testing::await(a->tasks().holder().future());
-        QVERIFY(QTest::qWaitFor([&] { return a->tasks().lastVersion().has_value(); }, 5000));
+        testing::await(a->whenIdle());
+        QVERIFY(a->tasks().lastVersion());
 
         useStoreIn(dirB, std::make_shared<FakeSecretStore>());
         auto b = stateFor(server);
         const AuthResult signedIn = testing::await(b->authApi().login(email, password));
         testing::await(LocalStore::open().setToken(signedIn.token));
         testing::await(b->tasks().holder().future());
-        QVERIFY(QTest::qWaitFor([&] { return b->tasks().lastVersion().has_value(); }, 5000));
+        testing::await(b->whenIdle());
+        QVERIFY(b->tasks().lastVersion());
         const QList<DeviceItem> devices =
             testing::await(testing::await(b->session().future())->devices.list());
         QCOMPARE(devices.size(), 2);
@@ -193,7 +181,91 @@ private slots:
         testing::await(a->tasks().setChecked(seen, 1));
         testing::await(b->tasks().pollVersion());
         QCOMPARE(only(*b->tasks().holder().peek().valueOrNull())->checkedCount, 1);
-        QTest::qWait(100); // background version anchoring
+    }
+
+    // Started while the server is down, the list fails to load; once the server is up, Retry
+    // builds the failed session again and shows the list.
+    void startedOfflineRecoversOnRetry() {
+        ServerProcess server;
+        QTemporaryDir dir;
+        useStoreIn(dir, std::make_shared<FakeSecretStore>());
+        LocalStore::open().setGuestChosen(true);
+        auto app = stateFor(server);
+        QVERIFY_THROWS_EXCEPTION(ApiException, testing::await(app->tasks().holder().future()));
+        QVERIFY(app->session().peek().hasError());
+
+        QVERIFY(server.start());
+        testing::await(app->tasks().retry());
+        QVERIFY(app->tasks().holder().peek().hasData());
+        QVERIFY(testing::await(app->session().future())->user.isGuest);
+        testing::await(app->tasks().create(todayTask("Back online", 1)));
+        QCOMPARE(only(*app->tasks().holder().peek().valueOrNull())->text,
+                 QStringLiteral("Back online"));
+    }
+
+    // A server whose database fails answers a check-off with a server error: the check-off
+    // stays on screen and in the queue, a replay then keeps it, and once the database is back
+    // the replay delivers it.
+    void checkOffSurvivesAFailingDatabase() {
+        ServerProcess server;
+        QVERIFY(server.start());
+        QTemporaryDir dir;
+        useStoreIn(dir, std::make_shared<FakeSecretStore>());
+        LocalStore::open().setGuestChosen(true);
+        auto app = stateFor(server);
+        testing::await(app->tasks().holder().future());
+        testing::await(app->tasks().create(todayTask("Stretch", 3)));
+
+        DatabaseLock lock(server.databasePath());
+        QVERIFY(lock.isLocked());
+        testing::await(app->tasks().setChecked(firstOf(*app), 1), 30000);
+        QCOMPARE(firstOf(*app)->checkedCount, 1);
+        QCOMPARE(LocalStore::open().loadSyncQueue(),
+                 QList<QJsonObject>{SyncOp::check(firstOf(*app)->id, 1).toJson()});
+        testing::await(app->syncQueue().drain(), 30000);
+        QCOMPARE(LocalStore::open().loadSyncQueue().size(), 1);
+
+        lock.release();
+        testing::await(app->syncQueue().drain());
+        QVERIFY(LocalStore::open().loadSyncQueue().isEmpty());
+        QCOMPARE(firstOf(*app)->checkedCount, 1); // the server's list after the replay
+    }
+
+    // The server goes down the moment the first replayed check-off has been answered, and
+    // comes back: nothing is lost and the rest arrive in order.
+    void serverStoppedMidDrainLosesNothing() {
+        ServerProcess server;
+        QVERIFY(server.start());
+        QTemporaryDir dir;
+        useStoreIn(dir, std::make_shared<FakeSecretStore>());
+        LocalStore::open().setGuestChosen(true);
+        auto app = stateFor(server);
+        testing::await(app->tasks().holder().future());
+        testing::await(app->tasks().create(todayTask("Water", 3)));
+
+        testing::await(app->whenIdle());
+        server.stop();
+        for (int count = 1; count <= 3; ++count)
+            testing::await(app->tasks().setChecked(firstOf(*app), count));
+        const QList<QJsonObject> queued = LocalStore::open().loadSyncQueue();
+        QCOMPARE(queued.size(), 3);
+
+        QVERIFY(server.start());
+        testing::await(app->whenIdle());
+        // Runs inside the first answer, before the replay can send the second entry.
+        const auto stopOnce = QObject::connect(
+            &RequestTally::instance(), &RequestTally::requestEnded, [&server] { server.stop(); });
+        auto drain = app->syncQueue().drain();
+        testing::await(std::move(drain));
+        QObject::disconnect(stopOnce);
+        QCOMPARE(LocalStore::open().loadSyncQueue(), queued.mid(1));
+
+        QVERIFY(server.start());
+        testing::await(app->syncQueue().drain());
+        QVERIFY(LocalStore::open().loadSyncQueue().isEmpty());
+        // 1, 2, then 3: in any other order the server would hold less than 3.
+        QCOMPARE(firstOf(*app)->checkedCount, 3);
+        QVERIFY(firstOf(*app)->completedDate);
     }
 };
 

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QtTest>
+#include <chrono>
 #include <exception>
 #include <optional>
 
@@ -65,6 +66,14 @@ inline void await(QCoro::Task<void> task, int watchdogMs = 10000) {
     }
     if (error)
         std::rethrow_exception(error);
+}
+
+// Returns once a timer started now for `duration` has fired; timers of the same length started
+// earlier (a ring, a retry) have fired by then. Waits on that deadline, not on a guess.
+inline void waitPast(std::chrono::milliseconds duration) {
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace testing

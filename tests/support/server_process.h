@@ -1,18 +1,21 @@
 #pragma once
 
-#include <QHostAddress>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
-// plodwise-server (PLODWISE_SERVER) as a child process on a fixed free port, with its database
-// and outbox in a temporary folder; it can be stopped and started again on the same data.
+// plodwise-server as a child process on a fixed free port, with its database and outbox in a
+// temporary folder; it can be stopped and started again on the same data.
 class ServerProcess {
 public:
-    ServerProcess() {
+    explicit ServerProcess(QString program = QStringLiteral(PLODWISE_SERVER))
+        : m_program(std::move(program)) {
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);
         m_port = probe.serverPort();
@@ -20,13 +23,27 @@ public:
     ~ServerProcess() { stop(); }
 
     QUrl baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(m_port)); }
-    QString outbox() const { return m_dir.filePath("outbox"); }
+    QString databasePath() const { return m_dir.filePath("plodwise.sqlite3"); }
 
+    // The code of the latest mail in the outbox.
+    QString lastMailedCode() const {
+        QDir outbox(m_dir.filePath("outbox"));
+        const QFileInfoList mails = outbox.entryInfoList(QDir::Files, QDir::Time);
+        if (mails.isEmpty())
+            return {};
+        QFile mail(mails.front().filePath());
+        if (!mail.open(QIODevice::ReadOnly))
+            return {};
+        static const QRegularExpression header("X-Plodwise-Code: ([0-9]{6})");
+        return header.match(QString::fromUtf8(mail.readAll())).captured(1);
+    }
+
+    // Starts it and waits until it accepts connections.
     bool start() {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(PLODWISE_SERVER, {"--listen", QStringLiteral("127.0.0.1:%1").arg(m_port),
-                                          "--database", m_dir.filePath("plodwise.sqlite3"),
-                                          "--outbox", outbox(), "--time-zone", "Europe/Berlin"});
+        m_process.start(m_program, {"--listen", QStringLiteral("127.0.0.1:%1").arg(m_port),
+                                    "--database", databasePath(), "--outbox",
+                                    m_dir.filePath("outbox"), "--time-zone", "Europe/Berlin"});
         if (!m_process.waitForStarted())
             return false;
         return QTest::qWaitFor(
@@ -38,15 +55,19 @@ public:
             20000);
     }
 
+    // Stops it and waits until it is gone.
     void stop() {
         if (m_process.state() == QProcess::NotRunning)
             return;
         m_process.terminate();
-        if (!m_process.waitForFinished(10000))
+        if (!m_process.waitForFinished(10000)) {
             m_process.kill();
+            m_process.waitForFinished(10000);
+        }
     }
 
 private:
+    QString m_program;
     QTemporaryDir m_dir;
     quint16 m_port = 0;
     QProcess m_process;

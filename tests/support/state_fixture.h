@@ -19,12 +19,15 @@ struct RecordingNotifier final : plodwise::Notifier {
 // An AppState over a fresh local store, a fake server that knows the account routes, and a
 // clock standing still in Berlin.
 struct StateFixture : ApiFixture {
+    static constexpr std::chrono::milliseconds kRingDuration{100};
+
     plodwise::ManualClock clock{berlinAt(2025, 3, 10, 9, 0), berlin()};
     RecordingNotifier notifier;
     bool focused = false;
     std::unique_ptr<plodwise::AppState> app;
 
-    explicit StateFixture(plodwise::ApiClient::Timeouts timeouts = {})
+    explicit StateFixture(plodwise::ApiClient::Timeouts timeouts = {},
+                          plodwise::PeriodicJobs::Periods periods = {})
         : ApiFixture(timeouts) {
         server.setFor("POST /api/auth/guest",
                       FakeHttpServer::Reply{201, R"({"token":"guest-1","userId":1})"});
@@ -43,21 +46,15 @@ struct StateFixture : ApiFixture {
         config.windowFocused = [this] {
             return focused;
         };
-        config.ringDuration = std::chrono::milliseconds(100);
+        config.ringDuration = kRingDuration;
+        config.periods = periods;
         app = std::make_unique<plodwise::AppState>(config);
     }
 
     ~StateFixture() {
         // Background work (version anchoring, settling, uploads) must finish before the state
-        // goes, or it would resume into a destroyed state. Work can start more work, so wait
-        // until the quiet lasts.
-        for (int round = 0; round < 50; ++round) {
-            if (!QTest::qWaitFor([] { return plodwise::ApiClient::inFlight() == 0; }, 5000))
-                qWarning("requests still running when the state goes");
-            QTest::qWait(30);
-            if (plodwise::ApiClient::inFlight() == 0)
-                break;
-        }
+        // goes, or it would resume into a destroyed state.
+        testing::await(app->whenIdle());
         app.reset();
     }
 

@@ -2,6 +2,7 @@
 #include "platform/launch_at_login.h"
 #include "platform/uninstall_entry.h"
 #include "shell/shell_rules.h"
+#include "state/autostart_rules.h"
 
 #include <QDir>
 #include <QFile>

@@ -60,19 +60,93 @@ TransportError mapReplyError(QNetworkReply* reply) {
     }
 }
 
-int g_inFlight = 0;
+// The time-outs of one reply: a connect time-out until the request is on its way, then a
+// receive time-out that every arriving byte restarts.
+class ReplyDeadlines {
+public:
+    using Kind = TransportError::Kind;
 
-struct InFlight {
-    InFlight() { ++g_inFlight; }
-    ~InFlight() { --g_inFlight; }
-    InFlight(const InFlight&) = delete;
-    InFlight& operator=(const InFlight&) = delete;
+    ReplyDeadlines(QNetworkReply* reply, const ApiClient::Timeouts& timeouts)
+        : m_reply(reply)
+        , m_receive(timeouts.receive) {
+        m_connectTimer.setSingleShot(true);
+        m_receiveTimer.setSingleShot(true);
+        QObject::connect(&m_connectTimer, &QTimer::timeout,
+                         [this] { expire(Kind::connectTimeout); });
+        QObject::connect(&m_receiveTimer, &QTimer::timeout,
+                         [this] { expire(Kind::receiveTimeout); });
+        QObject::connect(reply, &QNetworkReply::requestSent, &m_receiveTimer, [this] {
+            m_connectTimer.stop();
+            m_receiveTimer.start(m_receive);
+        });
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &m_receiveTimer,
+                         [this] { m_receiveTimer.start(m_receive); });
+        QObject::connect(reply, &QNetworkReply::readyRead, &m_receiveTimer,
+                         [this] { m_receiveTimer.start(m_receive); });
+        m_connectTimer.start(timeouts.connect);
+    }
+    ReplyDeadlines(const ReplyDeadlines&) = delete;
+    ReplyDeadlines& operator=(const ReplyDeadlines&) = delete;
+
+    // Which time-out ended the reply, if one did; no time-out runs afterwards.
+    std::optional<Kind> stop() {
+        m_connectTimer.stop();
+        m_receiveTimer.stop();
+        return m_expired;
+    }
+
+private:
+    // Aborting is deferred to the event loop: abort() finishes the reply at once, which would
+    // resume the waiting coroutine inside the timer's own signal.
+    void expire(Kind kind) {
+        m_expired = kind;
+        QTimer::singleShot(0, m_reply.data(), [reply = m_reply] {
+            if (reply)
+                reply->abort();
+        });
+    }
+
+    QPointer<QNetworkReply> m_reply;
+    std::chrono::milliseconds m_receive;
+    QTimer m_connectTimer;
+    QTimer m_receiveTimer;
+    std::optional<Kind> m_expired;
 };
+
+// The status rule: an answer below 500 is delivered, everything else is a transport failure.
+ApiResponse answerOf(QNetworkReply& reply, std::optional<TransportError::Kind> timedOut) {
+    using K = TransportError::Kind;
+    if (timedOut)
+        throw TransportError(*timedOut, *timedOut == K::connectTimeout
+                                            ? QStringLiteral("connecting took too long")
+                                            : QStringLiteral("the server took too long to answer"));
+    const QNetworkReply::NetworkError error = reply.error();
+    if (isTransportLevel(error))
+        throw mapReplyError(&reply);
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        if (error != QNetworkReply::NoError)
+            throw mapReplyError(&reply);
+        throw TransportError(K::badResponse, QStringLiteral("answer without a status"));
+    }
+    ApiResponse response{status.toInt(), decodeBody(reply.readAll())};
+    if (response.status >= 500)
+        throw TransportError(K::badResponse, QStringLiteral("server error %1").arg(response.status),
+                             false, response.status, response.body);
+    return response;
+}
 
 } // namespace
 
-int ApiClient::inFlight() {
-    return g_inFlight;
+RequestTally& RequestTally::instance() {
+    static RequestTally tally;
+    return tally;
+}
+
+RequestTally::Counted::~Counted() {
+    RequestTally& tally = instance();
+    --tally.m_inFlight;
+    emit tally.requestEnded();
 }
 
 bool mayCarryToken(const QUrl& url) {
@@ -100,20 +174,14 @@ QUrl ApiClient::urlFor(const QString& path) const {
     return QUrl(base + path, QUrl::StrictMode);
 }
 
-QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path,
-                                         std::optional<QJsonObject> body) {
-    using K = TransportError::Kind;
-    const InFlight counted;
-    const QUrl url = urlFor(path);
+QCoro::Task<QNetworkRequest> ApiClient::prepare(QUrl url) {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-
-    // The header step: read token and device id now, so a request made right after a
-    // sign-in carries the new token.
+    // Read now, so a request made right after a sign-in carries the new token.
     const std::optional<QString> token = co_await m_store.getToken();
     if (token && !token->isEmpty()) {
         if (!mayCarryToken(url))
-            throw TransportError(K::unknown,
+            throw TransportError(TransportError::Kind::unknown,
                                  QStringLiteral("refusing to send the sign-in token unencrypted "
                                                 "to %1")
                                      .arg(url.host()));
@@ -124,63 +192,22 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path,
     request.setRawHeader("X-Plodwise-Desktop-Key", m_settings.desktopKey.toUtf8());
     request.setRawHeader("X-Plodwise-OS", osName().toUtf8());
     request.setRawHeader("X-Plodwise-OS-Version", osVersion().toUtf8());
+    co_return request;
+}
 
+QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path,
+                                         std::optional<QJsonObject> body) {
+    const RequestTally::Counted counted;
+    const QNetworkRequest request = co_await prepare(urlFor(path));
     std::unique_ptr<QNetworkReply, DeleteLater> reply(
         body ? m_http.sendCustomRequest(request, method,
                                         QJsonDocument(*body).toJson(QJsonDocument::Compact))
              : m_http.sendCustomRequest(request, method));
-
-    // Connect time-out until the request is on its way, then a receive time-out that every
-    // arriving byte restarts. Aborting is deferred to the event loop: abort() finishes the
-    // reply at once, which would resume this coroutine inside the timer's own signal.
-    std::optional<K> timedOut;
-    QTimer connectTimer;
-    QTimer receiveTimer;
-    connectTimer.setSingleShot(true);
-    receiveTimer.setSingleShot(true);
-    QPointer<QNetworkReply> guard(reply.get());
-    const auto expire = [&timedOut, guard](K kind) {
-        timedOut = kind;
-        QTimer::singleShot(0, guard.data(), [guard] {
-            if (guard)
-                guard->abort();
-        });
-    };
-    QObject::connect(&connectTimer, &QTimer::timeout, [&] { expire(K::connectTimeout); });
-    QObject::connect(&receiveTimer, &QTimer::timeout, [&] { expire(K::receiveTimeout); });
-    QObject::connect(reply.get(), &QNetworkReply::requestSent, &receiveTimer, [&] {
-        connectTimer.stop();
-        receiveTimer.start(m_timeouts.receive);
-    });
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &receiveTimer,
-                     [&] { receiveTimer.start(m_timeouts.receive); });
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &receiveTimer,
-                     [&] { receiveTimer.start(m_timeouts.receive); });
-    connectTimer.start(m_timeouts.connect);
-
+    ReplyDeadlines deadlines(reply.get(), m_timeouts);
     if (!reply->isFinished())
         co_await qCoro(reply.get(), &QNetworkReply::finished);
-    connectTimer.stop();
-    receiveTimer.stop();
-
-    if (timedOut)
-        throw TransportError(*timedOut, *timedOut == K::connectTimeout
-                                            ? QStringLiteral("connecting took too long")
-                                            : QStringLiteral("the server took too long to answer"));
-    const QNetworkReply::NetworkError error = reply->error();
-    if (isTransportLevel(error))
-        throw mapReplyError(reply.get());
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        if (error != QNetworkReply::NoError)
-            throw mapReplyError(reply.get());
-        throw TransportError(K::badResponse, QStringLiteral("answer without a status"));
-    }
-    ApiResponse response{status.toInt(), decodeBody(reply->readAll())};
-    if (response.status >= 500)
-        throw TransportError(K::badResponse, QStringLiteral("server error %1").arg(response.status),
-                             false, response.status, response.body);
-    co_return response;
+    const std::optional<TransportError::Kind> timedOut = deadlines.stop();
+    co_return answerOf(*reply, timedOut);
 }
 
 } // namespace plodwise

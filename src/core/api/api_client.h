@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QObject>
 #include <chrono>
 #include <optional>
 
@@ -17,6 +19,30 @@ namespace plodwise {
 struct ApiResponse {
     int status = 0;
     QJsonValue body; // decoded JSON; a text that is not JSON as a string; null when empty
+};
+
+// The requests of the whole process that have not finished yet.
+class RequestTally : public QObject {
+    Q_OBJECT
+
+public:
+    static RequestTally& instance();
+    int inFlight() const { return m_inFlight; }
+
+    // Counts one request for as long as it lives.
+    class Counted {
+    public:
+        Counted() { ++instance().m_inFlight; }
+        ~Counted();
+        Counted(const Counted&) = delete;
+        Counted& operator=(const Counted&) = delete;
+    };
+
+signals:
+    void requestEnded();
+
+private:
+    int m_inFlight = 0;
 };
 
 // The one configured HTTP client of a session: base address, time-outs, the status rule, and
@@ -51,11 +77,13 @@ public:
 
     const DeploymentSettings& settings() const { return m_settings; }
 
-    // Requests of the whole process that have not finished yet (tests wait for quiet).
-    static int inFlight();
+    // Requests of the whole process that have not finished yet.
+    static int inFlight() { return RequestTally::instance().inFlight(); }
 
 private:
     QUrl urlFor(const QString& path) const;
+    // The header step: token and device id as they are now.
+    QCoro::Task<QNetworkRequest> prepare(QUrl url);
 
     LocalStore m_store;
     DeploymentSettings m_settings;

@@ -1,5 +1,6 @@
 #include "api/errors.h"
 
+#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <cmath>
@@ -64,6 +65,41 @@ bool isNetworkFailure(std::exception_ptr error) {
     } catch (...) {
         return false;
     }
+}
+
+bool isTransientFailure(std::exception_ptr error) {
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const TransportError&) {
+        return true;
+    } catch (const ApiException& e) {
+        if (e.isNetworkError() || !e.statusCode())
+            return true;
+        const int status = *e.statusCode();
+        return status >= 500 || status == 401 || status == 408 || status == 429;
+    } catch (...) {
+        return false;
+    }
+}
+
+QString errorText(const std::exception_ptr& error) {
+    if (!error)
+        return QString();
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException& e) {
+        return e.toString();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+void logFailure(const char* what, const std::exception_ptr& error) {
+    qDebug().noquote() << what << "failed:" << errorText(error);
 }
 
 QString bodyText(const QJsonValue& body) {

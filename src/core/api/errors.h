@@ -78,9 +78,23 @@ private:
     qint64 m_retryAfterSeconds;
 };
 
-// Whether the failure means the server could not be reached (so a change is queued for
-// later rather than undone).
+// Whether the failure means the server could not be reached.
 bool isNetworkFailure(std::exception_ptr error);
+
+// Whether the failure says nothing against the change itself, so a change the program has
+// promised to keep (a check-off, a streak upload) waits in the offline queue rather than being
+// undone: no usable answer at all (network failure, time-out, status 500 or more, a broken
+// exchange), or an answer that asks to come back later (408, 429) or refuses the token rather
+// than the change (401). Every other refusal is definite.
+bool isTransientFailure(std::exception_ptr error);
+
+// What the user is shown for a failure: an ApiException in its text form, anything else by its
+// own message.
+QString errorText(const std::exception_ptr& error);
+
+// Writes one debug line: what was being done, and the failure's text. For failures that are
+// dealt with by going on (background work), so none passes unnoticed.
+void logFailure(const char* what, const std::exception_ptr& error);
 
 // A decoded answer body as text, for failure messages and logs.
 QString bodyText(const QJsonValue& body);

@@ -15,13 +15,17 @@ const QString kService = QStringLiteral("Plodwise");
 template<typename Job>
 QCoro::Task<std::optional<QKeychain::Error>> run(Job* job, std::chrono::milliseconds timeout) {
     job->setAutoDelete(true);
+    const QPointer<Job> alive(job);
     job->start();
     const auto finished = co_await qCoro(job, &QKeychain::Job::finished, timeout);
-    if (!finished) {
+    if (!finished || !alive) {
         qDebug() << "secret store did not answer in time";
         co_return std::nullopt;
     }
-    co_return job->error();
+    const QKeychain::Error error = job->error();
+    if (error != QKeychain::NoError && error != QKeychain::EntryNotFound)
+        qDebug().noquote() << "secret store failed:" << job->errorString();
+    co_return error;
 }
 
 bool answered(const std::optional<QKeychain::Error>& error) {

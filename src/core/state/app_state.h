@@ -3,9 +3,11 @@
 #include "api/api_client.h"
 #include "platform/clock.h"
 #include "platform/deployment_settings.h"
+#include "platform/launch_at_login.h"
 #include "platform/notifier.h"
 #include "state/holder.h"
 #include "state/locale_controller.h"
+#include "state/periodic_jobs.h"
 #include "state/reminder_controller.h"
 #include "state/services.h"
 #include "state/streak_notifier.h"
@@ -21,7 +23,8 @@ namespace plodwise {
 // task list and the streak rebuild when the gate or the session is invalidated. Screens get
 // an AppState& and call one controller operation per user action.
 //
-// All work runs on the event loop; destroy the AppState only once its operations are done.
+// All work runs on the event loop; destroy the AppState only once its work is done
+// (whenIdle()).
 class AppState : public QObject {
     Q_OBJECT
 
@@ -35,6 +38,19 @@ public:
             return false;
         };
         std::chrono::milliseconds ringDuration = std::chrono::seconds(10);
+        PeriodicJobs::Periods periods;
+    };
+
+    // One piece of controller work in flight; whenIdle() waits until none is left.
+    class Work {
+    public:
+        explicit Work(AppState& app);
+        ~Work();
+        Work(const Work&) = delete;
+        Work& operator=(const Work&) = delete;
+
+    private:
+        AppState& m_app;
     };
 
     explicit AppState(Config config);
@@ -50,29 +66,56 @@ public:
     StreakNotifier& streak() { return m_streak; }
     ReminderController& reminders() { return m_reminders; }
     LocaleController& locale() { return m_locale; }
+    PeriodicJobs& jobs() { return m_jobs; }
 
     const Clock& clock() const { return *m_config.clock; }
     const DeploymentSettings& settings() const { return m_config.settings; }
     Notifier* notifier() const { return m_config.notifier; }
+    // The window that answers the focus question exists only after the state: both may be
+    // handed over later.
+    void setNotifier(Notifier* notifier) { m_config.notifier = notifier; }
+    void setWindowFocusQuery(std::function<bool()> focused);
     // A failing question counts as "not focused".
     bool windowFocused() const;
+
+    // The user goes on without an account: the choice is stored, and everything that depends
+    // on the account starts again (the session then makes the guest account).
+    void continueAsGuest();
+    // Launch at login at start-up: the first run turns it on, an installer's choice overrides
+    // once, otherwise the user's own setting stays. Whether it is on afterwards.
+    bool applyLaunchAtLogin(LaunchAtLogin& launch);
+
+    // Completes once no request, queue replay, controller operation or holder build is in
+    // flight.
+    QCoro::Task<void> whenIdle();
 
     // A client over the process's store with this state's settings.
     std::shared_ptr<ApiClient> makeClient() const;
 
+signals:
+    // Some work ended (whenIdle() looks again).
+    void workEnded();
+
 private:
     QCoro::Task<AuthGate> buildGate();
     QCoro::Task<ServicesPtr> buildSession();
+    QCoro::Task<QString> createGuest();
+    bool busy() const;
 
     Config m_config;
+    int m_work = 0;
     Holder<AuthGate> m_gate;
     Holder<ServicesPtr> m_session;
+    // The guest account being made: shared by every session build that needs one, so a build
+    // that was overtaken while its request was out does not cause a second account.
+    Holder<QString> m_guestAccount;
     std::unique_ptr<AuthApi> m_authApi;
     TasksNotifier m_tasks;
     SyncQueueController m_syncQueue;
     StreakNotifier m_streak;
     ReminderController m_reminders;
     LocaleController m_locale;
+    PeriodicJobs m_jobs;
 };
 
 } // namespace plodwise

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "api/errors.h"
+
 #include <QCoro/QCoroTask>
-#include <QDebug>
 #include <exception>
 
 namespace plodwise {
@@ -11,10 +12,8 @@ template<typename T>
 QCoro::Task<void> awaitAndLog(QCoro::Task<T> task, const char* what) {
     try {
         co_await std::move(task);
-    } catch (const std::exception& e) {
-        qDebug().noquote() << what << "failed:" << e.what();
     } catch (...) {
-        qDebug().noquote() << what << "failed";
+        logFailure(what, std::current_exception());
     }
 }
 } // namespace detail

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "state/async_value.h"
+#include "state/next_signal.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
-#include <coroutine>
 #include <functional>
 #include <memory>
 
@@ -20,43 +20,24 @@ signals:
     void changed();
     // The value was thrown away; holders that watched this one rebuild.
     void invalidated();
+    // A build ended, published or overtaken.
+    void buildEnded();
 };
 
-// Waits for the holder's next change. Resumes from the event loop, never inside the signal,
-// and only once however often the signal fires meanwhile (QCoro 0.8's signal awaiter runs a
-// queued call per emission, and the second one would touch a finished wait).
-class NextChange {
+// Waits for the holder's next change (from the event loop, once).
+class NextChange : public NextSignal<HolderSignals> {
 public:
     explicit NextChange(HolderSignals* holder)
-        : m_holder(holder) {}
-
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiting) {
-        struct Wait {
-            QMetaObject::Connection connection;
-            bool fired = false;
-        };
-        auto wait = std::make_shared<Wait>();
-        HolderSignals* holder = m_holder;
-        wait->connection =
-            QObject::connect(holder, &HolderSignals::changed, holder, [wait, holder, waiting] {
-                if (wait->fired)
-                    return;
-                wait->fired = true;
-                QObject::disconnect(wait->connection);
-                QMetaObject::invokeMethod(
-                    holder, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
-            });
-    }
-    void await_resume() const noexcept {}
-
-private:
-    HolderSignals* m_holder;
+        : NextSignal(holder, &HolderSignals::changed) {}
 };
 
 // A state holder: computes its value on first use and keeps it (data or error) until it is
 // invalidated. Readers that arrive during a build share it; a build overtaken by an
 // invalidation never publishes. Controllers may replace the value directly.
+//
+// A build starts from the event loop, not inside the read that asked for it: an account change
+// invalidates several holders in a row, and a reader woken by the first invalidation must not
+// start a build (of the session, say, with its guest request) that the next one overtakes.
 template<typename T>
 class Holder : public HolderSignals {
 public:
@@ -80,16 +61,24 @@ public:
     // The data, waiting for a build (and for the build that replaces an overtaken one);
     // throws the build's error.
     QCoro::Task<T> future() {
+        co_await settled();
+        if (m_value.hasError())
+            std::rethrow_exception(m_value.error());
+        co_return *m_value.valueOrNull();
+    }
+
+    // Waits until the value is data or error, starting a build when there is none.
+    QCoro::Task<void> settled() {
         for (;;) {
             ensureBuilt();
-            if (!m_value.isLoading()) {
-                if (m_value.hasError())
-                    std::rethrow_exception(m_value.error());
-                co_return *m_value.valueOrNull();
-            }
+            if (!m_value.isLoading())
+                co_return;
             co_await NextChange(this);
         }
     }
+
+    // A build is asked for, runs, or still finishes after being overtaken.
+    bool isBusy() const { return m_building || m_running > 0; }
 
     // Throws the value away; the next read builds it again. Watchers rebuild too.
     // `inputsChanged`: because a holder this one watches was invalidated.
@@ -150,10 +139,19 @@ private:
             m_value = AsyncValue<T>::loading(previous(), m_value.error());
             emit changed();
         }
-        run(m_generation);
+        const quint64 generation = m_generation;
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation] {
+                // An invalidation meanwhile asked for a build of its own.
+                if (generation == m_generation)
+                    run(generation);
+            },
+            Qt::QueuedConnection);
     }
 
     QCoro::Task<void> run(quint64 generation) {
+        ++m_running;
         std::optional<T> result;
         std::exception_ptr error;
         try {
@@ -161,20 +159,25 @@ private:
         } catch (...) {
             error = std::current_exception();
         }
-        if (generation != m_generation)
-            co_return; // overtaken: the newer build publishes
+        --m_running;
+        if (generation != m_generation) {
+            emit buildEnded(); // overtaken: the newer build publishes
+            co_return;
+        }
         m_building = false;
         m_stale = false;
         m_value = error ? AsyncValue<T>::error(error, previous())
                         : AsyncValue<T>::data(std::move(*result));
         emit changed();
+        emit buildEnded();
     }
 
     Build m_build;
     AsyncValue<T> m_value = AsyncValue<T>::loading();
     quint64 m_generation = 0;
-    bool m_stale = true; // no value of the current generation yet
-    bool m_building = false;
+    bool m_stale = true;     // no value of the current generation yet
+    bool m_building = false; // asked for or running, for the current generation
+    int m_running = 0;       // builds of any generation still running
     QList<QMetaObject::Connection> m_watches;
 };
 

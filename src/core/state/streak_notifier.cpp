@@ -10,6 +10,7 @@ StreakNotifier::StreakNotifier(AppState& app)
     , m_holder([this] { return build(); }, this) {}
 
 QCoro::Task<StreakData> StreakNotifier::build() {
+    const AppState::Work work(m_app);
     const AuthGate gate = co_await m_holder.watch(m_app.gate());
     if (gate == AuthGate::needsAuth)
         co_return StreakData();
@@ -18,6 +19,7 @@ QCoro::Task<StreakData> StreakNotifier::build() {
 }
 
 QCoro::Task<void> StreakNotifier::reconcile(bool dayComplete) {
+    const AppState::Work work(m_app);
     const StreakData* current = m_holder.peek().valueOrNull();
     if (!current)
         co_return;
@@ -41,10 +43,11 @@ QCoro::Task<void> StreakNotifier::reconcile(bool dayComplete) {
     }
     if (!failure)
         co_return;
-    if (isNetworkFailure(failure)) {
+    if (isTransientFailure(failure)) {
         co_await m_app.syncQueue().enqueue(SyncOp::streak(next.toJson()));
         co_return;
     }
+    logFailure("uploading the streak (reloading it)", failure);
     try {
         const ServicesPtr services = co_await m_app.session().future();
         m_holder.setData(co_await services->streak.get());

@@ -18,9 +18,10 @@ public:
     explicit StreakNotifier(AppState& app);
 
     Holder<StreakData>& holder() { return m_holder; }
+    const Holder<StreakData>& holder() const { return m_holder; }
 
-    // Marks today completed or not: shown at once, then uploaded; offline the upload is
-    // queued, any other failure reloads the record.
+    // Marks today completed or not: shown at once, then uploaded; when the server cannot take
+    // it now (isTransientFailure) the upload is queued, a definite refusal reloads the record.
     QCoro::Task<void> reconcile(bool dayComplete);
 
 private:

@@ -42,6 +42,7 @@ void SyncQueueController::setCount(int count) {
 }
 
 QCoro::Task<void> SyncQueueController::enqueue(SyncOp op) {
+    const AppState::Work work(m_app);
     LocalStore store = LocalStore::open();
     QList<QJsonObject> queue = store.loadSyncQueue();
     queue.append(op.toJson());
@@ -53,11 +54,13 @@ QCoro::Task<void> SyncQueueController::enqueue(SyncOp op) {
 QCoro::Task<void> SyncQueueController::drain() {
     if (m_draining)
         co_return;
+    const AppState::Work work(m_app);
     m_draining = true;
     try {
         co_await runDrain();
     } catch (...) {
         // Whatever was saved stays; the next drain tries again.
+        logFailure("replaying the offline queue", std::current_exception());
     }
     m_draining = false;
 }
@@ -87,11 +90,13 @@ QCoro::Task<void> SyncQueueController::runDrain() {
         }
         if (!failure) {
             changed = true;
-        } else if (isNetworkFailure(failure)) {
+        } else if (isTransientFailure(failure)) {
+            // Not refused, only not taken now: it and everything behind it wait, in order.
             kept.append(entry);
             stopped = true;
         } else {
-            changed = true; // refused or unreadable: dropped
+            logFailure("replaying a queued operation (dropped)", failure);
+            changed = true;
         }
     }
 

@@ -26,8 +26,8 @@ struct SyncOp {
     static SyncOp fromJson(const QJsonObject& json);
 };
 
-// The queue of check-offs and streak uploads that failed for lack of network, kept on disk and
-// replayed oldest first.
+// The queue of check-offs and streak uploads the server could not take when they were made,
+// kept on disk and replayed oldest first.
 class SyncQueueController : public QObject {
     Q_OBJECT
 
@@ -40,8 +40,9 @@ public:
 
     // Appends the operation; it is on disk when this completes.
     QCoro::Task<void> enqueue(SyncOp op);
-    // Replays the queue; stops at the first network failure, drops refused entries. Never
-    // fails; a drain asked for while one runs does nothing.
+    // Replays the queue oldest first. An entry the server cannot take now (isTransientFailure)
+    // stops the replay and stays with everything behind it; a definitely refused or unreadable
+    // entry is dropped. Never fails; a drain asked for while one runs does nothing.
     QCoro::Task<void> drain();
 
 signals:

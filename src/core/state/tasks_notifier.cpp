@@ -12,6 +12,7 @@ TasksNotifier::TasksNotifier(AppState& app)
     , m_holder([this] { return build(); }, this) {}
 
 QCoro::Task<QList<Task>> TasksNotifier::build() {
+    const AppState::Work work(m_app);
     const AuthGate gate = co_await m_holder.watch(m_app.gate());
     if (gate == AuthGate::needsAuth)
         co_return QList<Task>();
@@ -40,15 +41,58 @@ void TasksNotifier::replace(const Task& task) {
 }
 
 QCoro::Task<void> TasksNotifier::anchorVersion(ServicesPtr services) {
+    const AppState::Work work(m_app);
     try {
         if (const auto version = co_await services->tasks.syncVersion())
             m_lastVersion = version;
     } catch (...) {
         // The next load anchors it again.
+        logFailure("anchoring the sync version", std::current_exception());
     }
 }
 
+namespace {
+
+// Failed, and not being built again already.
+template<typename T>
+bool hasFailed(const Holder<T>& holder) {
+    return holder.peek().hasError() && !holder.peek().isLoading();
+}
+
+} // namespace
+
+bool TasksNotifier::rebuildFailedInputs() {
+    bool rebuilt = false;
+    if (hasFailed(m_app.gate())) {
+        m_app.gate().invalidate();
+        rebuilt = true;
+    }
+    if (hasFailed(m_app.session())) {
+        m_app.session().invalidate();
+        rebuilt = true;
+    }
+    // The streak follows a rebuilt session by itself; a streak that failed on its own load
+    // would otherwise stay failed.
+    if (!rebuilt && hasFailed(m_app.streak().holder()))
+        m_app.streak().holder().invalidate();
+    return rebuilt;
+}
+
+QCoro::Task<void> TasksNotifier::retry() {
+    const AppState::Work work(m_app);
+    rebuildFailedInputs();
+    m_holder.invalidate();
+    co_await m_holder.settled();
+}
+
 QCoro::Task<void> TasksNotifier::refresh() {
+    const AppState::Work work(m_app);
+    if (rebuildFailedInputs()) {
+        // A kept failure of the session would fail every refresh until a restart.
+        m_holder.invalidate();
+        co_await m_holder.settled();
+        co_return;
+    }
     const ServicesPtr services = co_await m_app.session().future();
     try {
         m_holder.setData(co_await services->tasks.list());
@@ -59,6 +103,7 @@ QCoro::Task<void> TasksNotifier::refresh() {
 }
 
 QCoro::Task<void> TasksNotifier::create(QJsonObject body) {
+    const AppState::Work work(m_app);
     const ServicesPtr services = co_await m_app.session().future();
     const Task created = co_await services->tasks.create(body);
     QList<Task> list = currentList();
@@ -67,21 +112,25 @@ QCoro::Task<void> TasksNotifier::create(QJsonObject body) {
 }
 
 QCoro::Task<void> TasksNotifier::updateTask(qint64 id, QJsonObject body) {
+    const AppState::Work work(m_app);
     const ServicesPtr services = co_await m_app.session().future();
     replace(co_await services->tasks.update(id, body));
 }
 
 QCoro::Task<void> TasksNotifier::pickup(qint64 id) {
+    const AppState::Work work(m_app);
     const ServicesPtr services = co_await m_app.session().future();
     replace(co_await services->tasks.pickup(id));
 }
 
 QCoro::Task<void> TasksNotifier::postpone(qint64 id) {
+    const AppState::Work work(m_app);
     const ServicesPtr services = co_await m_app.session().future();
     replace(co_await services->tasks.postpone(id));
 }
 
 QCoro::Task<void> TasksNotifier::remove(qint64 id) {
+    const AppState::Work work(m_app);
     const ServicesPtr services = co_await m_app.session().future();
     co_await services->tasks.remove(id);
     QList<Task> list = currentList();
@@ -90,6 +139,7 @@ QCoro::Task<void> TasksNotifier::remove(qint64 id) {
 }
 
 QCoro::Task<void> TasksNotifier::setChecked(Task task, qint64 checkedCount) {
+    const AppState::Work work(m_app);
     const ServicesPtr services = co_await m_app.session().future();
     const qint64 clamped = std::max<qint64>(0, std::min(checkedCount, task->targetCount));
     QList<Task> list = currentList();
@@ -104,19 +154,23 @@ QCoro::Task<void> TasksNotifier::setChecked(Task task, qint64 checkedCount) {
 
     std::exception_ptr failure;
     try {
-        replace(co_await services->tasks.check(task->id, checkedCount));
+        // The count on screen: the server refuses one outside 0 … target.
+        replace(co_await services->tasks.check(task->id, clamped));
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure)
         co_return;
-    if (isNetworkFailure(failure))
+    if (isTransientFailure(failure)) {
         co_await m_app.syncQueue().enqueue(SyncOp::check(task->id, clamped));
-    else
+    } else {
+        logFailure("checking off a task (reloading the list)", failure);
         co_await refresh();
+    }
 }
 
 QCoro::Task<void> TasksNotifier::reorder(QList<qint64> ids) {
+    const AppState::Work work(m_app);
     const ServicesPtr services = co_await m_app.session().future();
     const QList<Task> current = currentList();
     QList<Task> ordered;
@@ -140,6 +194,7 @@ QCoro::Task<void> TasksNotifier::reorder(QList<qint64> ids) {
     try {
         co_await services->tasks.reorder(order);
     } catch (...) {
+        logFailure("reordering tasks (reloading the list)", std::current_exception());
         failed = true;
     }
     if (failed)
@@ -147,6 +202,7 @@ QCoro::Task<void> TasksNotifier::reorder(QList<qint64> ids) {
 }
 
 QCoro::Task<void> TasksNotifier::settleReminder(qint64 id, std::optional<qint64> next) {
+    const AppState::Work work(m_app);
     try {
         const ServicesPtr services = co_await m_app.session().future();
         const QList<Task> list = currentList();
@@ -159,10 +215,12 @@ QCoro::Task<void> TasksNotifier::settleReminder(qint64 id, std::optional<qint64>
         replace(co_await services->tasks.update(id, body));
     } catch (...) {
         // The scheduler finds the reminder due again and retries then.
+        logFailure("settling a reminder", std::current_exception());
     }
 }
 
 QCoro::Task<void> TasksNotifier::pollVersion() {
+    const AppState::Work work(m_app);
     if (m_polling || !m_lastVersion || !LocalStore::open().loadSyncQueue().isEmpty())
         co_return;
     m_polling = true;
@@ -170,6 +228,7 @@ QCoro::Task<void> TasksNotifier::pollVersion() {
         co_await runPoll();
     } catch (...) {
         // Polling is best effort; the next activity polls again.
+        logFailure("polling the sync version", std::current_exception());
     }
     m_polling = false;
 }

@@ -3,6 +3,7 @@
 #include "storage/prefs_file.h"
 #include "storage/store_error.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -134,8 +135,9 @@ QString LocalStore::deviceId() {
                     return id;
                 }
             }
-        } catch (const StoreError&) {
+        } catch (const StoreError& e) {
             // Fall back on the preference below.
+            qDebug() << "reading the durable device id failed:" << e.what();
         }
     }
 

@@ -9,7 +9,6 @@
 #include "kit/confetti_overlay.h"
 #include "kit/overlay_host.h"
 #include "logic/dates.h"
-#include "logic/reminder_logic.h"
 #include "logic/streak_stats.h"
 #include "state/app_state.h"
 #include "state/fire_and_forget.h"
@@ -21,6 +20,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -29,18 +29,6 @@ namespace plodwise {
 namespace {
 
 constexpr int kColumnWidth = 920;
-
-QString errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException& e) {
-        return e.toString();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 // A green arc that turns while it is shown; no timer runs while it is hidden.
 class Spinner : public QWidget {
@@ -107,7 +95,14 @@ HomeScreen::HomeScreen(AppState& app, QWidget* parent)
     m_spinner = new Spinner(body);
     m_stack->addWidget(m_spinner);
 
-    m_error = new QWidget(body);
+    // Scrollable, so that pulling down reloads here too.
+    m_errorScroll = new QScrollArea(body);
+    m_errorScroll->setWidgetResizable(true);
+    m_errorScroll->setFrameShape(QFrame::NoFrame);
+    m_errorScroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    m_errorScroll->viewport()->setAutoFillBackground(false);
+    m_error = new QWidget;
+    m_error->setAutoFillBackground(false);
     auto* errorLayout = new QVBoxLayout(m_error);
     errorLayout->addSpacing(120);
     auto* errorIcon = new QLabel(QStringLiteral("!"), m_error);
@@ -133,10 +128,13 @@ HomeScreen::HomeScreen(AppState& app, QWidget* parent)
     retry->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;"
                                         "border-radius:10px;padding:9px 22px;font-weight:600;}")
                              .arg(theme::accentBlue.name()));
-    connect(retry, &QPushButton::clicked, this, [this] { m_app.tasks().holder().invalidate(); });
+    connect(retry, &QPushButton::clicked, this,
+            [this] { fireAndForget(m_app.tasks().retry(), "loading the task list again"); });
     errorLayout->addWidget(retry, 0, Qt::AlignHCenter);
     errorLayout->addStretch();
-    m_stack->addWidget(m_error);
+    m_errorScroll->setWidget(m_error);
+    m_stack->addWidget(m_errorScroll);
+    m_errorScroll->viewport()->installEventFilter(this);
 
     m_scroll = new QScrollArea(body);
     m_scroll->setWidgetResizable(true);
@@ -173,31 +171,30 @@ HomeScreen::HomeScreen(AppState& app, QWidget* parent)
     connect(&m_app.streak().holder(), &HolderSignals::changed, this, &HomeScreen::redraw);
     connect(&m_app.locale(), &LocaleController::changed, this, &HomeScreen::redraw);
 
-    connect(&m_reminderTimer, &QTimer::timeout, this, &HomeScreen::reminderTick);
-    m_reminderTimer.start(kReminderTickMs);
-    connect(&m_syncTimer, &QTimer::timeout, this,
-            [this] { fireAndForget(m_app.syncQueue().drain(), "replaying the offline queue"); });
-    m_syncTimer.start(kDrainMs);
+    connect(&m_app.jobs(), &PeriodicJobs::remindersDue, this, &HomeScreen::showReminderCard);
 
     redraw();
     onGateChanged();
 }
 
+HomeScreen::~HomeScreen() {
+    if (m_started)
+        m_app.jobs().stop();
+}
+
 QString HomeScreen::shownView() const {
     QWidget* current = m_stack->currentWidget();
-    return current == m_spinner ? QStringLiteral("spinner")
-           : current == m_error ? QStringLiteral("error")
-                                : QStringLiteral("content");
+    return current == m_spinner       ? QStringLiteral("spinner")
+           : current == m_errorScroll ? QStringLiteral("error")
+                                      : QStringLiteral("content");
 }
 
 void HomeScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!m_firstFrameDrained) {
-        m_firstFrameDrained = true;
-        // After the first frame, not before it: the window comes up first.
-        QTimer::singleShot(0, this, [this] {
-            fireAndForget(m_app.syncQueue().drain(), "replaying the offline queue");
-        });
+    if (!m_started) {
+        // On the first show, so the first replay of the queue comes after the first frame.
+        m_started = true;
+        m_app.jobs().start();
     }
 }
 
@@ -206,7 +203,7 @@ void HomeScreen::redraw() {
     const QList<Task>* list = tasks.valueOrNull();
     if (tasks.hasError()) {
         m_errorText->setText(errorText(tasks.error()));
-        m_stack->setCurrentWidget(m_error);
+        m_stack->setCurrentWidget(m_errorScroll);
         return;
     }
     // Another account's list is no list to show while this one loads.
@@ -276,29 +273,24 @@ void HomeScreen::fireConfetti() {
     });
 }
 
-void HomeScreen::reminderTick() {
-    const QList<Task>* list = m_app.tasks().holder().peek().valueOrNull();
-    if (!list)
+void HomeScreen::showReminderCard(const QString& title, const QString& body) {
+    if (!isVisible())
         return;
-    const QList<Task> due = m_app.reminders().checkDue(*list);
-    if (due.isEmpty() || !isVisible())
-        return;
-    QList<ReminderItem> items;
-    for (const Task& task : due)
-        items.append({task->reminderAt, task->text});
-    const ReminderMessage message = composeReminderMessage(items, m_app.clock());
-    emit reminderCardRequested(message.title, message.body);
+    emit reminderCardRequested(title, body);
     // A simple card until the reminder card proper exists: the message as a toast.
-    AppToast::show(this, message.title + QStringLiteral(" \u2014 ") + message.body);
+    AppToast::show(this, title + QStringLiteral(" \u2014 ") + body);
 }
 
 bool HomeScreen::eventFilter(QObject* watched, QEvent* event) {
     // Scrolling up while already at the top pulls the list down; far enough, it reloads.
     constexpr int kPullToRefresh = 360; // a few wheel notches
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+    QScrollArea* area = watched == m_scroll->viewport()        ? m_scroll
+                        : watched == m_errorScroll->viewport() ? m_errorScroll
+                                                               : nullptr;
+    if (area && event->type() == QEvent::Wheel) {
         const int dy = static_cast<QWheelEvent*>(event)->angleDelta().y();
         const bool atTop =
-            m_scroll->verticalScrollBar()->value() == m_scroll->verticalScrollBar()->minimum();
+            area->verticalScrollBar()->value() == area->verticalScrollBar()->minimum();
         m_pull = atTop && dy > 0 ? m_pull + dy : 0;
         if (m_pull >= kPullToRefresh && !m_refreshing) {
             m_pull = 0;

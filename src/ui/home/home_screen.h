@@ -6,7 +6,6 @@
 
 #include <QPixmap>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 #include <optional>
 
@@ -22,24 +21,19 @@ class HeroCard;
 class SectionList;
 
 // The program's one screen: header, the day's summary, the add button and the day's tasks,
-// over a dark background with two soft glows. It also runs the interface's periodic jobs: the
-// reminder tick, the queue drain, the sign-in prompt and the day-complete celebration.
+// over a dark background with two soft glows. While it is up the state's periodic jobs run (it
+// shows their reminder card); it also opens the sign-in prompt and celebrates a completed day.
 class HomeScreen : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int kReminderTickMs = 5'000;
-    static constexpr int kDrainMs = 30'000;
-
     explicit HomeScreen(AppState& app, QWidget* parent = nullptr);
+    ~HomeScreen() override;
 
     // What is on show: "spinner", "error" or "content".
     QString shownView() const;
     bool confettiShown() const { return m_showConfetti; }
     HeroCard* hero() const { return m_hero; }
-
-    // One reminder tick; the periodic timer calls it.
-    void reminderTick();
 
 signals:
     // The gate asks for sign-in (the dialog comes with the account screens).
@@ -56,6 +50,7 @@ protected:
 
 private:
     void redraw();
+    void showReminderCard(const QString& title, const QString& body);
     void onTasksChanged();
     void onGateChanged();
     void fireConfetti();
@@ -67,15 +62,14 @@ private:
     QWidget* m_spinner = nullptr;
     QWidget* m_error = nullptr;
     QLabel* m_errorText = nullptr;
+    QScrollArea* m_errorScroll = nullptr;
     QScrollArea* m_scroll = nullptr;
     HeroCard* m_hero = nullptr;
     SectionList* m_sections = nullptr;
-    QTimer m_reminderTimer;
-    QTimer m_syncTimer;
     QPixmap m_background;
     bool m_authPrompted = false;
     bool m_showConfetti = false;
-    bool m_firstFrameDrained = false;
+    bool m_started = false;
     // Pulling the list down past its top: how far, and whether a refresh runs.
     int m_pull = 0;
     bool m_refreshing = false;

@@ -1,6 +1,5 @@
 #include "home/placeholder_dialogs.h"
 
-#include "auth/account_actions.h"
 #include "i18n/i18n.h"
 #include "kit/app_toast.h"
 #include "kit/overlay_host.h"
@@ -39,12 +38,6 @@ QLabel* titleLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
-QCoro::Task<void> goOnAsGuest(AppState& app) {
-    LocalStore::open().setGuestChosen(true);
-    reloadAccount(app);
-    co_return;
-}
-
 QCoro::Task<void> addForToday(AppState& app, QPointer<QWidget> card, LayerHandle layer,
                               QString text) {
     const QJsonObject body{{QStringLiteral("text"), text},
@@ -55,6 +48,7 @@ QCoro::Task<void> addForToday(AppState& app, QPointer<QWidget> card, LayerHandle
     try {
         co_await app.tasks().create(body);
     } catch (...) {
+        logFailure("adding a task", std::current_exception());
         failed = true;
     }
     if (!card) // the form has closed meanwhile
@@ -80,7 +74,11 @@ void openSignInPlaceholder(QWidget* window, AppState& app) {
     const LayerHandle layer = OverlayHost::of(window)->addLayer(card, LayerOptions::dialog());
     QObject::connect(guest, &QPushButton::clicked, card, [&app, layer] {
         layer.close();
-        fireAndForget(goOnAsGuest(app), "going on as a guest");
+        try {
+            app.continueAsGuest();
+        } catch (...) {
+            logFailure("going on as a guest", std::current_exception());
+        }
     });
 }
 

@@ -110,10 +110,9 @@ void RootShell::rebuildTrayMenu() {
 
 void RootShell::loadAutostart() {
     try {
-        LocalStore store = LocalStore::open();
-        m_autostart = applyAutostartRules(store, *m_launchAtLogin);
-    } catch (const std::exception& e) {
-        qDebug() << "launch at login could not be set up:" << e.what();
+        m_autostart = m_app.applyLaunchAtLogin(*m_launchAtLogin);
+    } catch (...) {
+        logFailure("setting up launch at login", std::current_exception());
     }
     rebuildTrayMenu();
     emit autostartChanged(m_autostart);

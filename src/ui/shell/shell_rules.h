@@ -1,7 +1,6 @@
 #pragma once
 
-#include "platform/launch_at_login.h"
-#include "storage/local_store.h"
+#include <QtGlobal>
 
 namespace plodwise {
 
@@ -23,9 +22,5 @@ public:
 private:
     qint64 m_lastMs;
 };
-
-// The first run turns launch at login on; an installer's choice overrides once; otherwise the
-// user's own setting stays. Returns whether launch at login is on afterwards.
-bool applyAutostartRules(LocalStore& store, LaunchAtLogin& launch);
 
 } // namespace plodwise

@@ -1,4 +1,4 @@
-#include "shell/shell_rules.h"
+#include "state/autostart_rules.h"
 
 namespace plodwise {
 
