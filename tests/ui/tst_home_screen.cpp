@@ -134,7 +134,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&shell));
         testing::await(f.app->streak().holder().future());
         QCOMPARE(shell.home()->shownView(), QStringLiteral("content"));
-        QCOMPARE(shell.home()->hero()->figures().sections.overdue.size(), 1);
+        QCOMPARE(shell.home()->hero()->summary().overdue, 1);
         QTest::qWait(50);
         const QString file = QStringLiteral("home_%1.png").arg(code);
         QVERIFY(shell.grab().save(file));

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "logic/day_summary.h"
 #include "models/task.h"
 
 #include <QCoro/QCoroTask>
 
-#include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -17,7 +17,9 @@ class QVBoxLayout;
 
 namespace plodwise {
 
+class AddButton;
 class AppState;
+class HeaderBar;
 class HeroCard;
 class SectionList;
 
@@ -36,7 +38,15 @@ public:
     // What is on show: "spinner", "error" or "content".
     QString shownView() const;
     bool confettiShown() const { return m_showConfetti; }
+    HeaderBar* header() const { return m_header; }
     HeroCard* hero() const { return m_hero; }
+    AddButton* addButton() const { return m_add; }
+    SectionList* sections() const { return m_sections; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+    // The column of hero, add button and sections.
+    QWidget* column() const { return m_column; }
+    // Scrolls the list so that the section's header is at the top (nothing when not shown).
+    void showSection(SectionKind kind);
 
     // One reminder tick; the periodic timer calls it.
     void reminderTick();
@@ -51,7 +61,7 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent*) override;
 
 private:
@@ -59,10 +69,14 @@ private:
     void onTasksChanged();
     void onGateChanged();
     void fireConfetti();
-    void renderBackground();
+    void retranslate();
     QCoro::Task<void> pullToRefresh();
 
     AppState& m_app;
+    HeaderBar* m_header = nullptr;
+    QWidget* m_body = nullptr;
+    QWidget* m_column = nullptr;
+    AddButton* m_add = nullptr;
     QStackedLayout* m_stack = nullptr;
     QWidget* m_spinner = nullptr;
     QWidget* m_error = nullptr;
@@ -72,7 +86,6 @@ private:
     SectionList* m_sections = nullptr;
     QTimer m_reminderTimer;
     QTimer m_syncTimer;
-    QPixmap m_background;
     bool m_authPrompted = false;
     bool m_showConfetti = false;
     bool m_firstFrameDrained = false;
