@@ -250,9 +250,15 @@ void TstTheme::hanCharactersTakeTheLanguagesForms_data() {
     QTest::addColumn<QString>("family");
     QTest::addColumn<QString>("other");
     // 骨 and 直 are drawn differently in the Chinese, Japanese and Korean traditions.
-    QTest::newRow("zh") << "zh" << "Noto Sans CJK SC" << "Noto Sans CJK JP";
-    QTest::newRow("ja") << "ja" << "Noto Sans CJK JP" << "Noto Sans CJK SC";
-    QTest::newRow("ko") << "ko" << "Noto Sans CJK KR" << "Noto Sans CJK SC";
+    QTest::newRow("zh") << "zh"
+                        << "Noto Sans CJK SC"
+                        << "Noto Sans CJK JP";
+    QTest::newRow("ja") << "ja"
+                        << "Noto Sans CJK JP"
+                        << "Noto Sans CJK SC";
+    QTest::newRow("ko") << "ko"
+                        << "Noto Sans CJK KR"
+                        << "Noto Sans CJK SC";
 }
 
 // Each language draws Han characters with its own face, not whichever CJK face comes first.

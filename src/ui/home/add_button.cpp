@@ -44,10 +44,10 @@ protected:
         QGraphicsDropShadowEffect::draw(painter);
         if (!m_button->showsFocusRing())
             return;
-        const QRectF body = sourceBoundingRect(Qt::LogicalCoordinates);
-        const qreal reach = theme::focusRingReach;
-        paintFocusRing(*painter, body, m_button->bodyRadius(),
-                       body.adjusted(-reach, -reach, reach, reach));
+        // The source's box in the painter's coordinates; the button's own rect is its origin.
+        const QPointF at = sourceBoundingRect(Qt::LogicalCoordinates).topLeft();
+        paintFocusRing(*painter, m_button->bodyRect().translated(at), m_button->bodyRadius(),
+                       m_button->ringBounds().translated(at));
     }
 
 private:
@@ -112,6 +112,11 @@ QSize AddButton::sizeHint() const {
     const QFontMetrics fm(font());
     return {int(fm.horizontalAdvance(text()) + kPlusSize + kPlusGap) + 2 * kPaddingX,
             fm.height() + 2 * kPaddingY};
+}
+
+QRectF AddButton::ringBounds() const {
+    const qreal reach = theme::focusRingReach;
+    return QRectF(rect()).adjusted(-reach, -reach, reach, reach);
 }
 
 qreal AddButton::bodyRadius() const {

@@ -27,9 +27,10 @@ public:
     QColor shadowColour() const;
 
     QSize sizeHint() const override;
+    qreal bodyRadius() const override;
+    QRectF ringBounds() const override;
 
 protected:
-    qreal bodyRadius() const override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     void hoverStep() override { updateShadow(); }
@@ -39,7 +40,6 @@ private:
     void pressTo(qreal scale);
     void updateShadow();
 
-    friend class AddButtonEffect;
     AddButtonEffect* m_shadow;
     QVariantAnimation m_press;
     qreal m_scale = 1;

@@ -56,7 +56,7 @@ void HoverButton::setHovered(bool hovered) {
 
 void HoverButton::paintFocusRing(QPainter& painter) const {
     if (showsFocusRing())
-        plodwise::paintFocusRing(painter, bodyRect(), bodyRadius(), rect());
+        plodwise::paintFocusRing(painter, bodyRect(), bodyRadius(), ringBounds());
 }
 
 void HoverButton::enterEvent(QEnterEvent* event) {
@@ -78,10 +78,22 @@ void HoverButton::hideEvent(QHideEvent* event) {
 }
 
 void HoverButton::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        event->modifiers() == Qt::NoModifier) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (event->modifiers() != Qt::NoModifier)
+            break;
         click();
         return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        // Left to the container: a menu moves between its rows with them.
+        event->ignore();
+        return;
+    default:
+        break;
     }
     QAbstractButton::keyPressEvent(event);
 }

@@ -27,10 +27,13 @@ public:
     // hands the focus over), not one that a click or the window's activation gave it.
     bool showsFocusRing() const { return hasFocus() && m_ringVisible; }
 
-protected:
     // The visible body in widget coordinates, and its corner radius; the ring follows them.
     virtual QRectF bodyRect() const { return rect(); }
     virtual qreal bodyRadius() const { return 0; }
+    // Where the ring may be drawn, in widget coordinates: the widget unless it draws outside.
+    virtual QRectF ringBounds() const { return rect(); }
+
+protected:
     // Draws the focus ring when the button has the keyboard focus; call last in paintEvent.
     void paintFocusRing(QPainter& painter) const;
     // Runs on every step of the hover fade, before the repaint it asks for.

@@ -104,8 +104,9 @@ inline constexpr QColor scrollThumbHover = detail::hex(0x3F4670);
 
 // --- Toasts -----------------------------------------------------------------------------
 
-// Toast pill fill: the pop-up surface, darker than the cards and rows it floats over.
-inline constexpr QColor toastBackground = dialogBackground;
+// Toast pill fill: a surface raised above the cards and rows it floats over, lighter than
+// them as raised surfaces are in a dark theme.
+inline constexpr QColor toastBackground = detail::hex(0x2A2F47);
 // Toast pill outline.
 inline constexpr QColor toastOutline = hoverOutline;
 // Toast text.
