@@ -1,4 +1,5 @@
 #include "home/add_button.h"
+#include "home/ambient_background.h"
 #include "home/header_bar.h"
 #include "home/hero_card.h"
 #include "home/home_screen.h"
@@ -192,6 +193,25 @@ private slots:
 
         area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
         QCOMPARE(pixelAt(s.shell.get(), body, blueAt), blue);
+    }
+
+    // The glow's fall-off is that of a flat disc under a Gaussian blur.
+    void glowFallsOffLikeABlurredDisc() {
+        const qreal radius = 230;
+        const qreal sigma = 90;
+        // At the centre the blur keeps 1 − exp(−R²/2σ²) of the disc.
+        QVERIFY(qAbs(AmbientBackground::blurredDisc(radius, sigma, 0) -
+                     (1 - std::exp(-radius * radius / (2 * sigma * sigma)))) < 1e-3);
+        // About half at the edge (a little less, the edge being curved), nearly none 3σ out.
+        const qreal edge = AmbientBackground::blurredDisc(radius, sigma, radius);
+        QVERIFY2(edge > 0.4 && edge < 0.5, qPrintable(QString::number(edge)));
+        QVERIFY(AmbientBackground::blurredDisc(radius, sigma, radius + 3 * sigma) < 0.01);
+        qreal previous = 1;
+        for (qreal r = 0; r <= 600; r += 25) {
+            const qreal v = AmbientBackground::blurredDisc(radius, sigma, r);
+            QVERIFY(v <= previous);
+            previous = v;
+        }
     }
 
     // The scroll bar floats over the list: the column keeps its place when the list overflows,

@@ -22,6 +22,14 @@ constexpr qreal kDateTop = 38;
 constexpr qreal kPillTop = 70;
 constexpr qreal kPillMinHeight = 30;
 constexpr qreal kPillPadX = 12;
+constexpr qreal kPillPadY = 6;
+// The title's box, and the height of one line of the date and progress texts.
+constexpr qreal kTitleHeight = 32;
+constexpr qreal kLineHeight = 20;
+// Space between the text block and the tiles beside it.
+constexpr qreal kTextToTiles = 16;
+// The progress line's top, above the bar.
+constexpr qreal kProgressLineAbove = 28;
 // Narrow cards put the tiles this far down, under the title block.
 constexpr qreal kNarrowTilesTop = 110;
 
@@ -118,17 +126,17 @@ void HeroCard::paintEvent(QPaintEvent*) {
     const DaySummary& d = m_summary;
     const qreal left = kPad;
     const qreal textWidth =
-        isNarrow(width()) ? width() - 2 * kPad : width() - 2 * kPad - kTilesWidth - 16;
+        isNarrow(width()) ? width() - 2 * kPad : width() - 2 * kPad - kTilesWidth - kTextToTiles;
 
     // Title, date, motivation.
-    paintGradientText(p, QRectF(left, kPad, textWidth, 32), Qt::AlignLeft | Qt::AlignTop,
+    paintGradientText(p, QRectF(left, kPad, textWidth, kTitleHeight), Qt::AlignLeft | Qt::AlignTop,
                       I18n::t(QStringLiteral("hero.title")),
                       theme::uiFont(theme::titleFontSize, QFont::Bold),
                       {{0.0, theme::titleGradientStart}, {1.0, theme::titleGradientEnd}});
     p.setFont(theme::uiFont(theme::smallFontSize));
     p.setPen(theme::textTertiary);
-    p.drawText(QRectF(left, kPad + kDateTop, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
-               m_dateText);
+    p.drawText(QRectF(left, kPad + kDateTop, textWidth, kLineHeight),
+               Qt::AlignLeft | Qt::AlignVCenter, m_dateText);
 
     const TierStyle tier = tierStyle(d.motivation.tier);
     const QString pillText = I18n::t(QStringLiteral("motivation.") + d.motivation.id);
@@ -140,10 +148,10 @@ void HeroCard::paintEvent(QPaintEvent*) {
     const qreal emojiWidth = em.horizontalAdvance(d.motivation.emoji) + 6;
     const qreal pillInner =
         std::min<qreal>(textWidth - 2 * kPillPadX - emojiWidth, pm.horizontalAdvance(pillText) + 1);
-    const QRectF textBox =
-        pm.boundingRect(QRectF(0, 0, pillInner, 200), Qt::TextWordWrap | Qt::AlignLeft, pillText);
+    const QRectF textBox = pm.boundingRect(QRectF(0, 0, pillInner, height()),
+                                           Qt::TextWordWrap | Qt::AlignLeft, pillText);
     const QRectF pill(left, kPad + kPillTop, pillInner + emojiWidth + 2 * kPillPadX,
-                      std::max<qreal>(kPillMinHeight, textBox.height() + 12));
+                      std::max<qreal>(kPillMinHeight, textBox.height() + 2 * kPillPadY));
     QPainterPath pillPath;
     const qreal pillRadius = kPillMinHeight / 2;
     pillPath.addRoundedRect(pill, pillRadius, pillRadius);
@@ -155,14 +163,14 @@ void HeroCard::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(pill.left() + kPillPadX, pill.top(), emojiWidth, pill.height()),
                Qt::AlignLeft | Qt::AlignVCenter, d.motivation.emoji);
     p.setFont(pillFont);
-    p.drawText(
-        QRectF(pill.left() + kPillPadX + emojiWidth, pill.top() + 6, pillInner, pill.height() - 12),
-        Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, pillText);
+    p.drawText(QRectF(pill.left() + kPillPadX + emojiWidth, pill.top() + kPillPadY, pillInner,
+                      pill.height() - 2 * kPillPadY),
+               Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, pillText);
 
     // Progress line and bar.
     const qreal barHeight = theme::progressBarHeight;
     const qreal barTop = height() - kPad - barHeight;
-    const QRectF line(left, barTop - 28, width() - 2 * kPad, 20);
+    const QRectF line(left, barTop - kProgressLineAbove, width() - 2 * kPad, kLineHeight);
     p.setFont(theme::uiFont(theme::smallFontSize));
     p.setPen(theme::textSecondary);
     p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, I18n::t(d.progress.key, d.progress.params));

@@ -27,7 +27,8 @@ std::pair<Panel*, QVBoxLayout*> dialogCard(int spacing) {
     auto* card = new Panel;
     card->setFixedWidth(theme::dialogWidth);
     auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(24, 22, 24, 22);
+    layout->setContentsMargins(theme::dialogPaddingX, theme::dialogPaddingY, theme::dialogPaddingX,
+                               theme::dialogPaddingY);
     layout->setSpacing(spacing);
     return {card, layout};
 }

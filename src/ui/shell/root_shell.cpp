@@ -10,6 +10,7 @@
 #include "state/app_state.h"
 #include "state/fire_and_forget.h"
 #include "theme/app_theme.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 
 #include <QApplication>
@@ -30,7 +31,7 @@ RootShell::RootShell(AppState& app, std::unique_ptr<LaunchAtLogin> launchAtLogin
     , m_version(QCoreApplication::applicationVersion()) {
     setWindowTitle(QStringLiteral("Plodwise"));
     markAsFrame(this);
-    setMinimumSize(800, 700);
+    setMinimumSize(theme::windowMinWidth, theme::windowMinHeight);
     setAttribute(Qt::WA_TranslucentBackground, false);
 
     auto* layout = new QVBoxLayout(this);

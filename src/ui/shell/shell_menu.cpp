@@ -24,6 +24,10 @@ constexpr int kIconLeft = 12;
 constexpr int kLabelLeft = 40;
 constexpr int kCheckRadius = 4;
 constexpr int kTickSize = 12;
+// The About box's card: room around its content (the close cross sits nearer the edge).
+constexpr QMargins kAboutMargins(22, 16, 16, 24);
+constexpr int kAboutGap = 14;
+constexpr int kAboutButtonsGap = 12;
 
 } // namespace
 
@@ -144,7 +148,7 @@ LayerHandle openAboutBox(QWidget* window, const QString& version, const QUrl& we
     card->setFixedWidth(theme::aboutWidth);
     card->setAccessibleName(QStringLiteral("About"));
     auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(22, 16, 16, 24);
+    layout->setContentsMargins(kAboutMargins);
     auto* top = new QHBoxLayout;
     auto* title = new QLabel(QStringLiteral("About"), card);
     title->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;font-weight:600;")
@@ -168,7 +172,7 @@ LayerHandle openAboutBox(QWidget* window, const QString& version, const QUrl& we
     divider->setFixedHeight(1);
     divider->setStyleSheet(QStringLiteral("background:%1;").arg(theme::cardOutline.name()));
     layout->addWidget(divider);
-    layout->addSpacing(14);
+    layout->addSpacing(kAboutGap);
 
     auto* logo = new QLabel(card);
     logo->setPixmap(QPixmap(QStringLiteral(":/assets/app_logo.png"))
@@ -196,7 +200,7 @@ LayerHandle openAboutBox(QWidget* window, const QString& version, const QUrl& we
                                .arg(theme::textSecondary.name())
                                .arg(theme::smallFontSize));
     layout->addWidget(tagLine, 0, Qt::AlignHCenter);
-    layout->addSpacing(12);
+    layout->addSpacing(kAboutButtonsGap);
     auto* buttons = new QHBoxLayout;
     auto* site = outlinedButton(QStringLiteral("Website"), card);
     auto* news = outlinedButton(QStringLiteral("What's new"), card);

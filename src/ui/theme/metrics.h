@@ -76,6 +76,10 @@ inline constexpr int toastFontPixels = smallFontSize;
 
 // --- Window and title bar ---------------------------------------------------------------
 
+// The window cannot be made smaller than this.
+inline constexpr int windowMinWidth = 800;
+inline constexpr int windowMinHeight = 700;
+
 // The title bar along the top of the window.
 inline constexpr int titleBarHeight = 34;
 // The shell menu button at the title bar's left end.
@@ -104,6 +108,9 @@ inline constexpr int aboutLogoSize = 60;
 inline constexpr int modalCloseSize = 28;
 // Placeholder dialogs.
 inline constexpr int dialogWidth = 400;
+// Space inside a dialog's card around its content.
+inline constexpr int dialogPaddingX = 24;
+inline constexpr int dialogPaddingY = 22;
 
 // --- Home screen ------------------------------------------------------------------------
 
