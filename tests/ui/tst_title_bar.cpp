@@ -67,6 +67,7 @@ private slots:
         auto* panel = qobject_cast<ShellMenuPanel*>(menu.content());
         QVERIFY(panel);
         QCOMPARE(QApplication::focusWidget(), panel->rows().at(0));
+        QVERIFY(qobject_cast<HoverButton*>(panel->rows().at(0))->showsFocusRing());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up); // round to the last row
         QAbstractButton* autostart = panel->rows().at(2);
         QCOMPARE(QApplication::focusWidget(), autostart);
@@ -82,6 +83,19 @@ private slots:
         QVERIFY(!menu.isOpen());
         QVERIFY(!button->isActive());
         QCOMPARE(QApplication::focusWidget(), button);
+    }
+
+    // Opened with a click, the menu shows no ring: the focus is there for keys to come.
+    void menuOpenedWithAClickShowsNoRing() {
+        ShownShell s;
+        IconButton* button = s.shell->titleBar()->menuButton();
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        auto* row = qobject_cast<HoverButton*>(QApplication::focusWidget());
+        QVERIFY(row);
+        QVERIFY(row->hasFocus());
+        QVERIFY(!row->showsFocusRing());
+        QTest::keyClick(row, Qt::Key_Down);
+        QVERIFY(qobject_cast<HoverButton*>(QApplication::focusWidget())->showsFocusRing());
     }
 
     // Choosing About closes the menu and opens the box; Enter on a row presses it.

@@ -4,11 +4,50 @@
 #include "theme/metrics.h"
 #include "theme/stroke_icon.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 namespace plodwise {
+namespace {
+
+// Whether the user's last input came from the keyboard. A focus the program hands over (a
+// menu or dialog opening) shows its ring only then, as a browser's :focus-visible does: a menu
+// opened with a click shows none, one opened with Enter shows where the keys will act.
+class InputWatch : public QObject {
+public:
+    using QObject::QObject;
+    bool keyboard = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            keyboard = true;
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::TouchBegin:
+            keyboard = false;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+bool lastInputWasKeyboard() {
+    static QPointer<InputWatch> watch;
+    if (!watch && qApp) {
+        watch = new InputWatch(qApp);
+        qApp->installEventFilter(watch);
+    }
+    return watch && watch->keyboard;
+}
+
+} // namespace
 
 QColor mixColour(QColor from, QColor to, qreal t) {
     t = std::clamp<qreal>(t, 0, 1);
@@ -35,6 +74,7 @@ HoverButton::HoverButton(QWidget* parent)
     // keyboard (and when a layer hands the focus over).
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
+    lastInputWasKeyboard(); // starts watching before the first key
     m_hover.setDuration(theme::hoverDuration);
     m_hover.setEasingCurve(QEasingCurve::OutCubic);
     connect(&m_hover, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
@@ -104,8 +144,10 @@ void HoverButton::focusInEvent(QFocusEvent* event) {
     case Qt::TabFocusReason:
     case Qt::BacktabFocusReason:
     case Qt::ShortcutFocusReason:
-    case Qt::OtherFocusReason:
         m_ringVisible = true;
+        break;
+    case Qt::OtherFocusReason:
+        m_ringVisible = lastInputWasKeyboard();
         break;
     case Qt::MouseFocusReason:
         m_ringVisible = false;

@@ -24,7 +24,7 @@ public:
     qreal hoverProgress() const { return m_hoverValue; }
     bool isHovered() const { return m_hovered; }
     // The ring shows while the button has a focus the keyboard gave it (Tab, or a layer that
-    // hands the focus over), not one that a click or the window's activation gave it.
+    // hands the focus over after a key), not one that a click or the window's activation gave.
     bool showsFocusRing() const { return hasFocus() && m_ringVisible; }
 
     // The visible body in widget coordinates, and its corner radius; the ring follows them.
