@@ -1,3 +1,4 @@
+#include "i18n/i18n.h"
 #include "theme/app_theme.h"
 #include "theme/gradient_text.h"
 #include "theme/icons.h"
@@ -60,6 +61,8 @@ private slots:
     void everyIconDrawsInsideItsBox();
     void gradientSpansTheTextNotTheBox();
     void darkThemeReachesStockControls();
+    void hanCharactersTakeTheLanguagesForms_data();
+    void hanCharactersTakeTheLanguagesForms();
 };
 
 void TstTheme::tierColours_data() {
@@ -219,6 +222,64 @@ void TstTheme::darkThemeReachesStockControls() {
     // Track transparent, thumb in its colour.
     QCOMPARE(qAlpha(image.pixel(4, bar.height() - 10)), 0);
     QCOMPARE(QColor(image.pixel(4, 12)).rgb(), theme::scrollThumb.rgb());
+}
+
+namespace {
+
+// A text drawn large in black on white, for comparing glyph shapes.
+QImage drawn(const QString& text, const QFont& font) {
+    QImage image(160, 80, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(image.rect(), Qt::AlignCenter, text);
+    return image;
+}
+
+QFont face(const QString& family) {
+    QFont f(family);
+    f.setPixelSize(56);
+    return f;
+}
+
+} // namespace
+
+void TstTheme::hanCharactersTakeTheLanguagesForms_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("other");
+    // 骨 and 直 are drawn differently in the Chinese, Japanese and Korean traditions.
+    QTest::newRow("zh") << "zh"
+                        << "Noto Sans CJK SC"
+                        << "Noto Sans CJK JP";
+    QTest::newRow("ja") << "ja"
+                        << "Noto Sans CJK JP"
+                        << "Noto Sans CJK SC";
+    QTest::newRow("ko") << "ko"
+                        << "Noto Sans CJK KR"
+                        << "Noto Sans CJK SC";
+}
+
+// Each language draws Han characters with its own face, not whichever CJK face comes first.
+void TstTheme::hanCharactersTakeTheLanguagesForms() {
+    QFETCH(QString, code);
+    QFETCH(QString, family);
+    QFETCH(QString, other);
+    const QString text = QStringLiteral("骨直");
+    if (drawn(text, face(family)) == drawn(text, face(other)))
+        QSKIP("the Noto CJK faces are not installed");
+    applyDarkTheme(*qApp);
+    I18n::load(code);
+    applyLanguageFont();
+    QFont ui = theme::uiFont(56);
+    QCOMPARE(drawn(text, ui), drawn(text, face(family)));
+    // Widgets take the application font, style sheets only change its size.
+    ui = QApplication::font();
+    ui.setPixelSize(56);
+    QCOMPARE(drawn(text, ui), drawn(text, face(family)));
+    I18n::load("en");
+    applyLanguageFont();
 }
 
 QTEST_MAIN(TstTheme)

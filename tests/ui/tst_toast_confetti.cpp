@@ -5,7 +5,10 @@
 #include "theme/palette.h"
 #include "theme/stroke_icon.h"
 
+#include "pixels.h"
+
 #include <QApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -57,6 +60,7 @@ private slots:
     void toastRisesIntoPlace();
     void longMessageWrapsInsideTheMaximumWidth();
     void toastAndConfettiLetClicksThrough();
+    void toastStandsOffATaskRow();
 
     void piecesTakeTheirValuesInDrawOrder();
     void motionAtChosenTimes_data();
@@ -189,6 +193,25 @@ void TstToastConfetti::toastAndConfettiLetClicksThrough() {
     QCOMPARE(clicks.count(), 1);
     click(m_button->geometry().topLeft() + QPoint(5, 5));
     QCOMPARE(clicks.count(), 2);
+}
+
+// Over a task row the toast's own surface must show, not only its outline.
+void TstToastConfetti::toastStandsOffATaskRow() {
+    QPalette pal = m_window->palette();
+    pal.setColor(QPalette::Window, theme::raisedSurface);
+    m_window->setPalette(pal);
+    m_button->hide();
+    ToastHost* host = AppToast::hostOn(m_host);
+    host->setTiming({60000, 1});
+    host->add(QStringLiteral("Saved"));
+    QTRY_COMPARE(host->toasts().first()->presence(), 1.0);
+    const QImage image = m_window->grab().toImage();
+    const QRect box = host->restingBox(host->toasts().first());
+    // Inside the box between its outline and its text, and beside the box (beyond its shadow).
+    const QColor fill = image.pixelColor(box.left() + 6, box.center().y());
+    const QColor row = image.pixelColor(box.left() - 3 * ToastPill::shadowMargin(), box.top() - 30);
+    QCOMPARE(row.rgb(), theme::raisedSurface.rgb());
+    QVERIFY2(contrastRatio(fill, row) >= 1.15, qPrintable(fill.name() + " on " + row.name()));
 }
 
 void TstToastConfetti::piecesTakeTheirValuesInDrawOrder() {
@@ -331,13 +354,24 @@ void TstToastConfetti::launchedConfettiRemovesItsLayer() {
     QVERIFY(!layer.isOpen());
 }
 
-// Not a check: renders toasts and every icon to a PNG in the build folder to look at.
+// Not a check: renders toasts over task rows and every icon to a PNG in the build folder to
+// look at.
 void TstToastConfetti::renderPreview() {
     m_window->resize(640, 520);
     QPalette pal = m_window->palette();
     pal.setColor(QPalette::Window, theme::pageBackground);
     m_window->setPalette(pal);
     m_button->hide();
+    // Rows like the task list's, for the toasts to float over.
+    for (int i = 0; i < 3; ++i) {
+        auto* row = new QLabel(QStringLiteral("A task in the list"), m_window);
+        row->setStyleSheet(QStringLiteral("QLabel{background:%1;border:1px solid %2;"
+                                          "border-radius:12px;padding:12px 16px;color:%3;}")
+                               .arg(theme::raisedSurface.name(), theme::cardOutline.name(),
+                                    theme::textPrimary.name()));
+        row->setGeometry(40, 330 + i * 56, 560, 46);
+        row->show();
+    }
     ToastHost* host = AppToast::hostOn(m_host);
     host->setTiming({60000, 1});
     host->add(QStringLiteral("Task saved"));

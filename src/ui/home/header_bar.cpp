@@ -1,34 +1,65 @@
 #include "home/header_bar.h"
 
 #include "home/lang_pill.h"
+#include "i18n/i18n.h"
+#include "kit/hover_button.h"
+#include "theme/app_theme.h"
+#include "theme/icons.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPushButton>
 
 namespace plodwise {
+namespace {
+
+constexpr int kSidePadding = 20;
+constexpr int kBrandGap = 10;
+// The pill and the account button leave this much of the left for the logo and brand.
+constexpr int kBrandRoom = 140;
+constexpr int kControlSpacing = 10;
+
+} // namespace
 
 HeaderBar::HeaderBar(AppState& app, QWidget* parent)
     : QWidget(parent) {
-    setFixedHeight(kHeight);
+    setFixedHeight(theme::headerHeight);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(140, 0, 20, 0);
-    layout->setSpacing(10);
+    // The controls keep room for their focus rings; the right edge stays where it was.
+    const int reach = theme::focusRingReach;
+    layout->setContentsMargins(kBrandRoom, 0, kSidePadding - reach, 0);
+    layout->setSpacing(kControlSpacing - 2 * reach);
     layout->addStretch();
-    layout->addWidget(new LangPill(app, this));
-    auto* account = new QPushButton(this);
-    account->setFixedSize(34, 34);
-    account->setCursor(Qt::PointingHandCursor);
-    account->setAccessibleName(QStringLiteral("Account"));
-    account->setText(QString::fromUtf8("\u25CF"));
-    account->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border:1px solid %3;"
-                                          "border-radius:17px;font-size:12px;}"
-                                          "QPushButton:hover{border-color:%4;}")
-                               .arg(theme::textSecondary.name(), theme::raisedSurface.name(),
-                                    theme::cardOutline.name(), theme::hoverOutline.name()));
-    connect(account, &QPushButton::clicked, this, &HeaderBar::accountRequested);
-    layout->addWidget(account);
+    m_langPill = new LangPill(app, this);
+    layout->addWidget(m_langPill);
+    IconButtonStyle style;
+    style.icon = icons::account;
+    style.iconSize = theme::headerIconSize;
+    style.iconColour = theme::textSecondary;
+    style.iconHot = theme::textPrimary;
+    style.fill = theme::raisedSurface;
+    style.fillHot = theme::selectedFill;
+    style.outline = theme::cardOutline;
+    style.outlineHot = theme::hoverOutline;
+    style.radius = -1;
+    style.inset = reach;
+    const int side = theme::accountButtonSize + 2 * reach;
+    m_account = new IconButton(style, QSize(side, side), this);
+    connect(m_account, &QAbstractButton::clicked, this, &HeaderBar::accountRequested);
+    layout->addWidget(m_account);
+    retranslate();
+}
+
+void HeaderBar::retranslate() {
+    m_account->setAccessibleName(I18n::t(QStringLiteral("topbar.account")));
+}
+
+void HeaderBar::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 void HeaderBar::paintEvent(QPaintEvent*) {
@@ -37,17 +68,17 @@ void HeaderBar::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.fillRect(QRect(0, height() - 1, width(), 1), theme::cardOutline);
     static const QPixmap logo(QStringLiteral(":/assets/app_logo.png"));
-    p.drawPixmap(QRect(20, (height() - 26) / 2, 26, 26), logo);
-    QFont brand = font();
-    brand.setPixelSize(17);
-    brand.setWeight(QFont::DemiBold);
+    const int logoSize = theme::headerLogoSize;
+    p.drawPixmap(QRect(kSidePadding, (height() - logoSize) / 2, logoSize, logoSize), logo);
+    const QFont brand = theme::uiFont(theme::brandFontSize, QFont::DemiBold);
     p.setFont(brand);
     const QFontMetrics fm(brand);
     const int baseline = (height() + fm.ascent() - fm.descent()) / 2;
+    const int x = kSidePadding + logoSize + kBrandGap;
     p.setPen(theme::textPrimary);
-    p.drawText(56, baseline, QStringLiteral("Plod"));
+    p.drawText(x, baseline, QStringLiteral("Plod"));
     p.setPen(theme::accentGreen);
-    p.drawText(56 + fm.horizontalAdvance(QStringLiteral("Plod")), baseline, QStringLiteral("wise"));
+    p.drawText(x + fm.horizontalAdvance(QStringLiteral("Plod")), baseline, QStringLiteral("wise"));
 }
 
 } // namespace plodwise

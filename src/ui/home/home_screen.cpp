@@ -1,5 +1,7 @@
 #include "home/home_screen.h"
 
+#include "home/add_button.h"
+#include "home/ambient_background.h"
 #include "home/header_bar.h"
 #include "home/hero_card.h"
 #include "home/section_list.h"
@@ -8,10 +10,12 @@
 #include "kit/app_toast.h"
 #include "kit/confetti_overlay.h"
 #include "kit/overlay_host.h"
-#include "logic/dates.h"
-#include "logic/streak_stats.h"
+#include "kit/overlay_scroll_bar.h"
+#include "kit/spinner.h"
+#include "logic/day_summary.h"
 #include "state/app_state.h"
 #include "state/fire_and_forget.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 
 #include <QLabel>
@@ -22,61 +26,11 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 #include <QWheelEvent>
 
 namespace plodwise {
 namespace {
 
-constexpr int kColumnWidth = 920;
-
-// A green arc that turns while it is shown; no timer runs while it is hidden.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent)
-        : QWidget(parent) {
-        m_turn.setStartValue(0.0);
-        m_turn.setEndValue(360.0);
-        m_turn.setDuration(900);
-        m_turn.setLoopCount(-1);
-        connect(&m_turn, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-        setAccessibleName(QStringLiteral("Loading"));
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { m_turn.start(); }
-    void hideEvent(QHideEvent*) override { m_turn.stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r(width() / 2.0 - 16, height() / 2.0 - 16, 32, 32);
-        p.setPen(QPen(theme::accentGreen, 3.5, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(r, int(-m_turn.currentValue().toDouble() * 16), 270 * 16);
-    }
-
-private:
-    QVariantAnimation m_turn;
-};
-
-// The add button: blue-to-indigo, with a plus.
-class AddButton : public QPushButton {
-public:
-    explicit AddButton(QWidget* parent)
-        : QPushButton(parent) {
-        setCursor(Qt::PointingHandCursor);
-        setText(QStringLiteral("+  ") + I18n::t(QStringLiteral("hero.addNewTask")));
-        setAccessibleName(I18n::t(QStringLiteral("hero.addNewTask")));
-        setStyleSheet(
-            QStringLiteral(
-                "QPushButton{color:white;font-size:14px;font-weight:600;border:none;"
-                "border-radius:12px;padding:12px 20px;background:qlineargradient(x1:0,y1:0,x2:1,"
-                "y2:1,stop:0 %1,stop:1 %2);}"
-                "QPushButton:hover{background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 %3,"
-                "stop:1 %2);}")
-                .arg(theme::accentBlue.name(), theme::accentIndigo.name(),
-                     theme::accentBlueLight.name()));
-    }
-};
 
 } // namespace
 
@@ -86,9 +40,12 @@ HomeScreen::HomeScreen(AppState& app, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->addWidget(new HeaderBar(app, this));
+    m_header = new HeaderBar(app, this);
+    outer->addWidget(m_header);
 
-    auto* body = new QWidget(this);
+    // The body: the glows at the back, the spinner, error view or content over them.
+    auto* body = new AmbientBackground(this);
+    m_body = body;
     m_stack = new QStackedLayout(body);
     outer->addWidget(body, 1);
 
@@ -141,30 +98,38 @@ HomeScreen::HomeScreen(AppState& app, QWidget* parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     m_scroll->viewport()->setAutoFillBackground(false);
+    // Floats over the list, so the column keeps its place whether or not the list overflows.
+    new OverlayScrollBar(m_scroll);
     auto* page = new QWidget;
-    page->setAutoFillBackground(false);
     auto* centring = new QHBoxLayout(page);
-    centring->setContentsMargins(24, 24, 24, 40);
-    auto* column = new QWidget(page);
-    column->setMaximumWidth(kColumnWidth);
-    auto* columnLayout = new QVBoxLayout(column);
-    columnLayout->setContentsMargins(0, 0, 0, 0);
-    columnLayout->setSpacing(16);
-    m_hero = new HeroCard(column);
+    // The column keeps room at its sides for the focus rings of what lines up with its edge.
+    const int reach = theme::focusRingReach;
+    centring->setContentsMargins(theme::pageMargin - reach, theme::pageMargin,
+                                 theme::pageMargin - reach, theme::pageBottomMargin);
+    m_column = new QWidget(page);
+    m_column->setMaximumWidth(theme::contentMaxWidth + 2 * reach);
+    auto* columnLayout = new QVBoxLayout(m_column);
+    columnLayout->setContentsMargins(reach, 0, reach, 0);
+    columnLayout->setSpacing(theme::columnSpacing);
+    m_hero = new HeroCard(m_column);
+    connect(m_hero, &HeroCard::sectionRequested, this, &HomeScreen::showSection);
     columnLayout->addWidget(m_hero);
-    auto* add = new AddButton(column);
-    connect(add, &QPushButton::clicked, this, &HomeScreen::addTaskRequested);
-    columnLayout->addWidget(add, 0, Qt::AlignLeft);
-    m_sections = new SectionList(column);
+    m_add = new AddButton(m_column);
+    connect(m_add, &QAbstractButton::clicked, this, &HomeScreen::addTaskRequested);
+    columnLayout->addWidget(m_add, 0, Qt::AlignLeft);
+    m_sections = new SectionList(m_column);
     columnLayout->addWidget(m_sections);
     columnLayout->addStretch();
-    centring->addWidget(column);
+    centring->addWidget(m_column);
     m_scroll->setWidget(page);
+    // setWidget makes the page paint its background; the glows must show through it.
+    page->setAutoFillBackground(false);
     m_stack->addWidget(m_scroll);
     m_scroll->viewport()->installEventFilter(this);
-    m_pullIndicator = new Spinner(this);
-    m_pullIndicator->setFixedSize(40, 40);
+    m_pullIndicator = new Spinner(body);
+    m_pullIndicator->setFixedSize(theme::pullIndicatorSize, theme::pullIndicatorSize);
     m_pullIndicator->hide();
+    retranslate();
 
     connect(&m_app.tasks().holder(), &HolderSignals::changed, this, &HomeScreen::onTasksChanged);
     connect(&m_app.gate(), &HolderSignals::changed, this, &HomeScreen::onGateChanged);
@@ -212,22 +177,11 @@ void HomeScreen::redraw() {
         return;
     }
     const QDateTime now = m_app.clock().now();
-    HeroCard::Figures figures;
-    figures.sections = categorize(*list, now);
-    const DaySections& s = figures.sections;
-    const StreakData* streak = m_app.streak().holder().value().valueOrNull();
-    if (streak && !streak->startDate.isEmpty()) {
-        figures.streakDays = streak::totalDays(*streak);
-        figures.streakSpan = streak::spanDays(*streak, now);
-        figures.streakAlive = streak::isAlive(*streak, now);
-    }
-    figures.motivation =
-        pickMotivation(int(s.overdue.size() + s.today.size() + s.done.size()), int(s.done.size()),
-                       int(s.overdue.size()), figures.streakDays, figures.streakSpan);
-    figures.dateText =
-        dateformat::bySkeleton(now.date(), QStringLiteral("yMMMMEEEEd"), I18n::intlLocale());
-    m_hero->setFigures(figures);
-    m_sections->setSections(s);
+    const DaySummary summary =
+        summarizeDay(*list, m_app.streak().holder().value().valueOrNull(), now);
+    m_sections->setSections(summary.shown);
+    m_hero->setSummary(summary, dateformat::bySkeleton(now.date(), QStringLiteral("yMMMMEEEEd"),
+                                                       I18n::intlLocale()));
     m_stack->setCurrentWidget(m_scroll);
 }
 
@@ -236,10 +190,10 @@ void HomeScreen::onTasksChanged() {
     const AsyncValue<QList<Task>>& value = m_app.tasks().holder().peek();
     if (!value.hasData())
         return;
-    // redraw() has just sorted this very list for the hero.
-    const bool complete = m_hero->figures().sections.isDayComplete();
+    // redraw() has just summed up this very list for the hero.
+    const bool complete = m_hero->summary().dayComplete;
     fireAndForget(m_app.streak().reconcile(complete), "updating the streak");
-    if (m_wasDayComplete == false && complete)
+    if (celebratesDayComplete(m_wasDayComplete, complete))
         fireConfetti();
     m_wasDayComplete = complete;
 }
@@ -303,7 +257,7 @@ bool HomeScreen::eventFilter(QObject* watched, QEvent* event) {
 QCoro::Task<void> HomeScreen::pullToRefresh() {
     const QPointer<HomeScreen> self(this);
     m_refreshing = true;
-    m_pullIndicator->move((width() - m_pullIndicator->width()) / 2, HeaderBar::kHeight + 8);
+    m_pullIndicator->move((m_body->width() - m_pullIndicator->width()) / 2, theme::rowSpacing);
     m_pullIndicator->show();
     m_pullIndicator->raise();
     std::exception_ptr failure;
@@ -320,39 +274,29 @@ QCoro::Task<void> HomeScreen::pullToRefresh() {
         std::rethrow_exception(failure);
 }
 
-void HomeScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    renderBackground();
+void HomeScreen::showSection(SectionKind kind) {
+    QWidget* header = m_sections->sectionHeader(kind);
+    if (!header)
+        return;
+    const int top = header->mapTo(m_scroll->widget(), QPoint(0, 0)).y();
+    m_scroll->verticalScrollBar()->setValue(top);
 }
 
-void HomeScreen::renderBackground() {
-    // Drawn once per size: two large soft glows that never change.
-    const qreal dpr = devicePixelRatioF();
-    m_background = QPixmap((QSizeF(size()) * dpr).toSize());
-    m_background.setDevicePixelRatio(dpr);
-    m_background.fill(theme::pageBackground);
-    QPainter p(&m_background);
-    p.setRenderHint(QPainter::Antialiasing);
-    const auto glow = [&p](const QRectF& box, QColor colour) {
-        // A radial fall-off stands in for a wide Gaussian blur of a flat disc.
-        QRadialGradient g(box.center(), box.width() / 2 + 180);
-        colour.setAlphaF(0.22);
-        g.setColorAt(0.0, colour);
-        colour.setAlphaF(0.14);
-        g.setColorAt(0.45, colour);
-        colour.setAlphaF(0.0);
-        g.setColorAt(1.0, colour);
-        p.fillRect(box.adjusted(-180, -180, 180, 180), g);
-    };
-    glow(QRectF(-120, -140, 460, 460), theme::accentBlue);
-    glow(QRectF(width() + 200 - 540, height() + 200 - 540, 540, 540), theme::accentViolet);
+void HomeScreen::retranslate() {
+    const QString loading = I18n::t(QStringLiteral("home.loading"));
+    m_spinner->setAccessibleName(loading);
+    m_pullIndicator->setAccessibleName(loading);
+}
+
+void HomeScreen::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 void HomeScreen::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    if (m_background.isNull())
-        renderBackground();
-    p.drawPixmap(0, 0, m_background);
+    // Only the header shows this: the body draws its own background.
+    QPainter(this).fillRect(rect(), theme::pageBackground);
 }
 
 } // namespace plodwise

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "logic/day_summary.h"
 #include "models/task.h"
 
 #include <QCoro/QCoroTask>
 
-#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -16,7 +16,9 @@ class QVBoxLayout;
 
 namespace plodwise {
 
+class AddButton;
 class AppState;
+class HeaderBar;
 class HeroCard;
 class SectionList;
 
@@ -33,7 +35,15 @@ public:
     // What is on show: "spinner", "error" or "content".
     QString shownView() const;
     bool confettiShown() const { return m_showConfetti; }
+    HeaderBar* header() const { return m_header; }
     HeroCard* hero() const { return m_hero; }
+    AddButton* addButton() const { return m_add; }
+    SectionList* sections() const { return m_sections; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+    // The column of hero, add button and sections.
+    QWidget* column() const { return m_column; }
+    // Scrolls the list so that the section's header is at the top (nothing when not shown).
+    void showSection(SectionKind kind);
 
 signals:
     // The gate asks for sign-in (the dialog comes with the account screens).
@@ -45,7 +55,7 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent*) override;
 
 private:
@@ -54,10 +64,14 @@ private:
     void onTasksChanged();
     void onGateChanged();
     void fireConfetti();
-    void renderBackground();
+    void retranslate();
     QCoro::Task<void> pullToRefresh();
 
     AppState& m_app;
+    HeaderBar* m_header = nullptr;
+    QWidget* m_body = nullptr;
+    QWidget* m_column = nullptr;
+    AddButton* m_add = nullptr;
     QStackedLayout* m_stack = nullptr;
     QWidget* m_spinner = nullptr;
     QWidget* m_error = nullptr;
@@ -66,7 +80,6 @@ private:
     QScrollArea* m_scroll = nullptr;
     HeroCard* m_hero = nullptr;
     SectionList* m_sections = nullptr;
-    QPixmap m_background;
     bool m_authPrompted = false;
     bool m_showConfetti = false;
     bool m_started = false;

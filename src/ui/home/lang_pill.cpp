@@ -1,137 +1,167 @@
 #include "home/lang_pill.h"
 
 #include "i18n/i18n.h"
-#include "kit/overlay_host.h"
-#include "kit/panel.h"
+#include "kit/accessibility.h"
+#include "kit/menu_panel.h"
 #include "state/app_state.h"
+#include "theme/app_theme.h"
+#include "theme/icons.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
+#include "theme/stroke_icon.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVBoxLayout>
 
 namespace plodwise {
 namespace {
 
-constexpr int kMenuMinWidth = 96;
-constexpr int kMenuGap = 6;
-constexpr int kRowHeight = 34;
+constexpr int kGlobeSize = 14;
+constexpr int kPadLeft = 12;
+constexpr int kLabelGap = 6;
+constexpr int kPadRight = 14;
+constexpr int kOptionInsetX = 4;
+constexpr int kOptionInsetY = 2;
+constexpr int kOptionTextPad = 16;
 
-// One language of the menu.
-class LangOption : public QWidget {
+// One language of the menu, its name in its own language and script.
+class LangOption : public HoverButton {
 public:
-    LangOption(const QString& code, bool current, std::function<void()> choose, QWidget* parent)
-        : QWidget(parent)
+    LangOption(const QString& code, bool current, QWidget* parent)
+        : HoverButton(parent)
         , m_code(code)
-        , m_current(current)
-        , m_choose(std::move(choose)) {
-        setFixedHeight(kRowHeight);
-        setCursor(Qt::PointingHandCursor);
-        setAccessibleName(I18n::nativeName(code));
+        , m_current(current) {
+        markAsMenuItem(this);
+        setFixedHeight(theme::langOptionHeight);
+        setText(I18n::nativeName(code));
+        setAccessibleName(text());
+        setFont(
+            theme::uiFontFor(code, theme::smallFontSize, current ? QFont::Bold : QFont::Normal));
+    }
+
+    const QString& code() const { return m_code; }
+    QSize sizeHint() const override {
+        return {QFontMetrics(font()).horizontalAdvance(text()) + 2 * kOptionTextPad +
+                    2 * kOptionInsetX,
+                theme::langOptionHeight};
     }
 
 protected:
-    void enterEvent(QEnterEvent*) override {
-        m_hovered = true;
-        update();
+    QRectF bodyRect() const override {
+        return QRectF(rect()).adjusted(kOptionInsetX, kOptionInsetY, -kOptionInsetX,
+                                       -kOptionInsetY);
     }
-    void leaveEvent(QEvent*) override {
-        m_hovered = false;
-        update();
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-            m_choose();
-    }
+    qreal bodyRadius() const override { return theme::highlightRadius; }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (m_current || m_hovered) {
+        const qreal lit = m_current ? 1.0 : hoverProgress();
+        if (lit > 0) {
             QPainterPath path;
-            path.addRoundedRect(QRectF(rect()).adjusted(4, 2, -4, -2), 8, 8);
-            p.fillPath(path, theme::selectedFill);
+            path.addRoundedRect(bodyRect(), bodyRadius(), bodyRadius());
+            p.fillPath(path, mixColour(Qt::transparent, theme::selectedFill, lit));
         }
-        QFont f = font();
-        f.setPixelSize(13);
-        f.setWeight(m_current ? QFont::Bold : QFont::Normal);
-        p.setFont(f);
+        p.setFont(font());
         p.setPen(m_current ? theme::textPrimary : theme::textSecondary);
-        p.drawText(rect().adjusted(16, 0, -16, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                   I18n::nativeName(m_code));
+        p.drawText(rect().adjusted(kOptionTextPad, 0, -kOptionTextPad, 0),
+                   Qt::AlignVCenter | Qt::AlignLeft, text());
+        paintFocusRing(p);
     }
 
 private:
     QString m_code;
     bool m_current;
-    bool m_hovered = false;
-    std::function<void()> m_choose;
 };
 
 // The six languages, the current one marked.
-class LangMenu : public QWidget {
+class LangMenu : public MenuPanel {
 public:
-    LangMenu(AppState& app, std::function<void()> closeMenu) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 6, 0, 6);
-        layout->setSpacing(0);
+    LangMenu(AppState& app, const std::function<void()>& closeMenu) {
         const QString current = app.locale().code();
         for (const QString& code : I18n::supportedCodes()) {
-            layout->addWidget(new LangOption(
-                code, code == current,
-                [&app, code, closeMenu] {
-                    app.locale().set(code);
-                    closeMenu();
-                },
-                this));
+            auto* option = new LangOption(code, code == current, this);
+            connect(option, &QAbstractButton::clicked, this, [&app, code, closeMenu] {
+                app.locale().set(code);
+                closeMenu();
+            });
+            addRow(option);
+            if (code == current)
+                m_current = option;
         }
-        setMinimumWidth(kMenuMinWidth + 40);
-        setAccessibleName(QStringLiteral("Languages"));
+        setMinimumWidth(theme::langMenuMinWidth);
+        setAccessibleName(I18n::t(QStringLiteral("topbar.language")));
     }
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        paintPanel(p, rect(), 12);
-    }
+    QWidget* currentOption() const { return m_current ? m_current : rows().front(); }
+
+private:
+    LangOption* m_current = nullptr;
 };
 
 } // namespace
 
 LangPill::LangPill(AppState& app, QWidget* parent)
-    : QWidget(parent)
+    : HoverButton(parent)
     , m_app(app) {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(QStringLiteral("Language"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, &LangPill::open);
     connect(&app.locale(), &LocaleController::changed, this, [this] {
+        retranslate();
         updateGeometry();
-        update();
     });
+    retranslate();
+}
+
+void LangPill::retranslate() {
+    setText(I18n::shortLabel(m_app.locale().code()));
+    setAccessibleName(I18n::t(QStringLiteral("topbar.language")));
+    setAccessibleDescription(I18n::nativeName(m_app.locale().code()));
+    setFont(theme::uiFont(theme::pillFontSize, QFont::DemiBold));
+    update();
+}
+
+void LangPill::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    HoverButton::changeEvent(event);
 }
 
 QSize LangPill::sizeHint() const {
-    QFont f = font();
-    f.setPixelSize(12);
-    f.setWeight(QFont::DemiBold);
-    const int label = QFontMetrics(f).horizontalAdvance(I18n::shortLabel(m_app.locale().code()));
-    return {30 + label + 14, 32};
+    const int label = QFontMetrics(font()).horizontalAdvance(text());
+    const int reach = theme::focusRingReach;
+    return {kPadLeft + kGlobeSize + kLabelGap + label + kPadRight + 2 * reach,
+            theme::langPillHeight + 2 * reach};
+}
+
+QRectF LangPill::bodyRect() const {
+    const qreal reach = theme::focusRingReach;
+    return QRectF(rect()).adjusted(reach, reach, -reach, -reach);
+}
+
+qreal LangPill::bodyRadius() const {
+    return bodyRect().height() / 2;
 }
 
 void LangPill::open() {
     close();
     OverlayHost* host = OverlayHost::of(this);
-    // Centred under the pill, a little below it.
-    const QPoint anchor = mapTo(window(), QPoint(width() / 2, height() + kMenuGap));
+    // Centred under the pill's body, a little below it.
+    const QRectF body = bodyRect();
+    const QPoint anchor = mapTo(window(), QPointF(body.center().x(), body.bottom()).toPoint() +
+                                              QPoint(0, theme::langMenuGap));
     const QPoint at = host->mapFrom(window(), anchor);
     auto* menu = new LangMenu(m_app, [this] { close(); });
-    m_menu = host->addLayer(menu, LayerOptions::popover([at](QSize, QWidget* content) {
-                                const QSize size =
-                                    content->sizeHint().expandedTo(content->minimumSize());
-                                return QRect(QPoint(at.x() - size.width() / 2, at.y()), size);
-                            }));
+    LayerOptions options = LayerOptions::popover([at](QSize, QWidget* content) {
+        const QSize size = content->sizeHint().expandedTo(content->minimumSize());
+        return QRect(QPoint(at.x() - size.width() / 2, at.y()), size);
+    });
+    options.initialFocus = menu->currentOption();
+    options.onClosed = [self = QPointer<LangPill>(this)] {
+        if (self)
+            self->update();
+    };
+    m_menu = host->addLayer(menu, options);
+    update();
 }
 
 void LangPill::close() {
@@ -141,50 +171,21 @@ void LangPill::close() {
 void LangPill::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal lit = isOpen() ? 1.0 : hoverProgress();
+    const QRectF body = bodyRect();
     QPainterPath path;
-    path.addRoundedRect(r, r.height() / 2, r.height() / 2);
-    p.fillPath(path, m_hovered ? theme::selectedFill : theme::raisedSurface);
-    p.setPen(QPen(m_hovered ? theme::hoverOutline : theme::cardOutline, 1));
+    path.addRoundedRect(body.adjusted(0.5, 0.5, -0.5, -0.5), bodyRadius(), bodyRadius());
+    p.fillPath(path, mixColour(theme::raisedSurface, theme::selectedFill, lit));
+    p.setPen(QPen(mixColour(theme::cardOutline, theme::hoverOutline, lit), 1));
     p.drawPath(path);
-    // Globe.
-    const QRectF globe(12, height() / 2.0 - 7, 14, 14);
-    p.setPen(QPen(theme::textTertiary, 1.4));
-    p.drawEllipse(globe);
-    p.drawEllipse(globe.adjusted(3.5, 0, -3.5, 0));
-    p.drawLine(QPointF(globe.left(), globe.center().y()),
-               QPointF(globe.right(), globe.center().y()));
-    QFont f = font();
-    f.setPixelSize(12);
-    f.setWeight(QFont::DemiBold);
-    p.setFont(f);
+    const qreal x = body.left() + kPadLeft;
+    StrokeIcon(icons::language, kGlobeSize, theme::textTertiary)
+        .paint(p, QPointF(x, std::round(body.center().y() - kGlobeSize / 2.0)));
+    p.setFont(font());
     p.setPen(theme::textSecondary);
-    p.drawText(QRectF(30, 0, width() - 38, height()), Qt::AlignVCenter | Qt::AlignLeft,
-               I18n::shortLabel(m_app.locale().code()));
-}
-
-void LangPill::enterEvent(QEnterEvent*) {
-    m_hovered = true;
-    update();
-}
-
-void LangPill::leaveEvent(QEvent*) {
-    m_hovered = false;
-    update();
-}
-
-void LangPill::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-        open();
-}
-
-void LangPill::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)
-        open();
-    else if (e->key() == Qt::Key_Escape && isOpen())
-        close();
-    else
-        QWidget::keyPressEvent(e);
+    p.drawText(QRectF(x + kGlobeSize + kLabelGap, body.top(), body.width(), body.height()),
+               Qt::AlignVCenter | Qt::AlignLeft, text());
+    paintFocusRing(p);
 }
 
 } // namespace plodwise

@@ -1,17 +1,15 @@
 #pragma once
 
+#include "kit/hover_button.h"
 #include "kit/overlay_host.h"
-
-#include <QPointer>
-#include <QWidget>
 
 namespace plodwise {
 
 class AppState;
 
-// The language pill: a globe and the short label of the current language; a click opens the
-// menu of the six languages.
-class LangPill : public QWidget {
+// The language pill: a globe and the short label of the current language; pressing it opens
+// the menu of the six languages, which works with the arrows, Enter and Escape as well.
+class LangPill : public HoverButton {
     Q_OBJECT
 
 public:
@@ -23,17 +21,18 @@ public:
     void open();
     void close();
     bool isOpen() const { return m_menu.isOpen(); }
+    QWidget* menu() const { return m_menu.content(); }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
+    QRectF bodyRect() const override;
+    qreal bodyRadius() const override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void retranslate();
+
     AppState& m_app;
-    bool m_hovered = false;
     LayerHandle m_menu;
 };
 

@@ -7,6 +7,7 @@
 #include "logic/dates.h"
 #include "state/app_state.h"
 #include "state/fire_and_forget.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 
 #include <QHBoxLayout>
@@ -15,7 +16,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace plodwise {
@@ -24,17 +24,19 @@ namespace {
 // A dialog panel and the column its content goes in.
 std::pair<Panel*, QVBoxLayout*> dialogCard(int spacing) {
     auto* card = new Panel;
-    card->setFixedWidth(400);
+    card->setFixedWidth(theme::dialogWidth);
     auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(24, 22, 24, 22);
+    layout->setContentsMargins(theme::dialogPaddingX, theme::dialogPaddingY, theme::dialogPaddingX,
+                               theme::dialogPaddingY);
     layout->setSpacing(spacing);
     return {card, layout};
 }
 
 QLabel* titleLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(
-        QStringLiteral("color:%1;font-size:18px;font-weight:600;").arg(theme::textPrimary.name()));
+    label->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;font-weight:600;")
+                             .arg(theme::textPrimary.name())
+                             .arg(theme::dialogTitleFontSize));
     return label;
 }
 
@@ -67,12 +69,14 @@ void openSignInPlaceholder(QWidget* window, AppState& app) {
     auto* note = new QLabel(I18n::t(QStringLiteral("auth.guestNote")), card);
     note->setWordWrap(true);
     note->setTextFormat(Qt::RichText);
-    note->setStyleSheet(QStringLiteral("color:%1;font-size:13px;").arg(theme::textTertiary.name()));
+    note->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;")
+                            .arg(theme::textTertiary.name())
+                            .arg(theme::smallFontSize));
     layout->addWidget(note);
     auto* guest = primaryButton(I18n::t(QStringLiteral("auth.guestBtn")), card);
     layout->addWidget(guest);
     const LayerHandle layer = OverlayHost::of(window)->addLayer(card, LayerOptions::dialog());
-    QObject::connect(guest, &QPushButton::clicked, card, [&app, layer] {
+    QObject::connect(guest, &QAbstractButton::clicked, card, [&app, layer] {
         layer.close();
         try {
             app.continueAsGuest();
@@ -90,10 +94,13 @@ void openQuickAdd(QWidget* window, AppState& app) {
     field->setPlaceholderText(I18n::t(QStringLiteral("addModal.taskPlaceholder")));
     field->setAccessibleName(I18n::t(QStringLiteral("addModal.taskPlaceholder")));
     field->setStyleSheet(QStringLiteral("QLineEdit{color:%1;background:%2;border:1px solid %3;"
-                                        "border-radius:10px;padding:10px 12px;font-size:14px;}"
-                                        "QLineEdit:focus{border-color:%4;}")
+                                        "border-radius:%5px;padding:10px 12px;font-size:%6px;}"
+                                        "QLineEdit:focus{border:%7px solid %4;padding:9px 11px;}")
                              .arg(theme::textPrimary.name(), theme::raisedSurface.name(),
-                                  theme::cardOutline.name(), theme::accentBlue.name()));
+                                  theme::cardOutline.name(), theme::focusRing.name())
+                             .arg(theme::buttonRadius)
+                             .arg(theme::bodyFontSize)
+                             .arg(theme::focusRingWidth));
     layout->addWidget(field);
     auto* buttons = new QHBoxLayout;
     auto* cancel = outlinedButton(I18n::t(QStringLiteral("addModal.cancel")), card);
@@ -115,8 +122,8 @@ void openQuickAdd(QWidget* window, AppState& app) {
         }
         fireAndForget(addForToday(app, alive, layer, text), "adding a task");
     };
-    QObject::connect(cancel, &QPushButton::clicked, card, [layer] { layer.close(); });
-    QObject::connect(add, &QPushButton::clicked, card, submit);
+    QObject::connect(cancel, &QAbstractButton::clicked, card, [layer] { layer.close(); });
+    QObject::connect(add, &QAbstractButton::clicked, card, submit);
     QObject::connect(field, &QLineEdit::returnPressed, card, submit);
 }
 

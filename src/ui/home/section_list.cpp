@@ -1,6 +1,7 @@
 #include "home/section_list.h"
 
 #include "i18n/i18n.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 
 #include <QLabel>
@@ -13,11 +14,31 @@ QString css(const QColor& c) {
     return c.name(QColor::HexArgb);
 }
 
-QLabel* sectionTitle(const QString& text, int count, const QColor& colour, QWidget* parent) {
-    auto* label = new QLabel(QStringLiteral("%1  ·  %2").arg(text.toUpper()).arg(count), parent);
-    label->setStyleSheet(QStringLiteral("color:%1;font-size:11px;font-weight:700;"
+QColor headerColour(const ShownSection& s) {
+    if (s.redHeader)
+        return theme::dangerRed;
+    switch (s.kind) {
+    case SectionKind::today:
+        return theme::accentBlueLight;
+    case SectionKind::done:
+        return theme::accentGreenLight;
+    case SectionKind::overdue:
+    case SectionKind::tomorrow:
+    case SectionKind::upcoming:
+        break;
+    }
+    return theme::textTertiary;
+}
+
+QLabel* sectionTitle(const ShownSection& s, QWidget* parent) {
+    const QString text = I18n::t(s.titleKey);
+    auto* label =
+        new QLabel(QStringLiteral("%1  ·  %2").arg(text.toUpper()).arg(s.tasks.size()), parent);
+    label->setAccessibleName(text);
+    label->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;font-weight:700;"
                                         "letter-spacing:1px;padding:14px 4px 4px 4px;")
-                             .arg(css(colour)));
+                             .arg(css(headerColour(s)))
+                             .arg(theme::sectionFontSize));
     return label;
 }
 
@@ -32,12 +53,13 @@ QWidget* taskLine(const Task& task, bool done, QWidget* parent) {
     row->setTextFormat(Qt::RichText);
     row->setText(text);
     row->setWordWrap(true);
-    row->setStyleSheet(
-        QStringLiteral("QLabel{background:%1;border:1px solid %2;border-radius:12px;"
-                       "padding:12px 16px;color:%3;font-size:14px;%4}")
-            .arg(css(theme::raisedSurface), css(theme::cardOutline),
-                 css(done ? theme::textMuted : theme::textPrimary),
-                 done ? QStringLiteral("text-decoration:line-through;") : QString()));
+    row->setStyleSheet(QStringLiteral("QLabel{background:%1;border:1px solid %2;border-radius:%5px;"
+                                      "padding:12px 16px;color:%3;font-size:%6px;%4}")
+                           .arg(css(theme::raisedSurface), css(theme::cardOutline),
+                                css(done ? theme::textMuted : theme::textPrimary),
+                                done ? QStringLiteral("text-decoration:line-through;") : QString())
+                           .arg(theme::tileRadius)
+                           .arg(theme::bodyFontSize));
     row->setAccessibleName(task->text);
     return row;
 }
@@ -48,40 +70,28 @@ SectionList::SectionList(QWidget* parent)
     : QWidget(parent)
     , m_layout(new QVBoxLayout(this)) {
     m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(8);
+    m_layout->setSpacing(theme::rowSpacing);
 }
 
-void SectionList::setSections(const DaySections& s) {
+void SectionList::setSections(const QList<ShownSection>& sections) {
     while (QLayoutItem* item = m_layout->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    const struct {
-        const QList<Task>& tasks;
-        const char* key;
-        QColor colour;
-        bool done;
-        bool always;
-    } sections[] = {
-        {s.overdue, "sections.overdueTitle", theme::dangerRed, false, false},
-        {s.today, "sections.todoTitle", theme::accentBlueLight, false, true},
-        {s.done, "sections.doneTitle", theme::accentGreenLight, true, false},
-        {s.tomorrow, "sections.tomorrowTitle", theme::textTertiary, false, false},
-        {s.upcoming, "sections.upcomingTitle", theme::textTertiary, false, false},
-    };
-    for (const auto& section : sections) {
-        if (section.tasks.isEmpty() && !section.always)
-            continue;
-        m_layout->addWidget(sectionTitle(I18n::t(QLatin1String(section.key)),
-                                         int(section.tasks.size()), section.colour, this));
-        if (section.tasks.isEmpty()) {
+    m_headers.clear();
+    for (const ShownSection& section : sections) {
+        QLabel* header = sectionTitle(section, this);
+        m_headers.insert(int(section.kind), header);
+        m_layout->addWidget(header);
+        if (section.tasks.isEmpty() && section.showEmpty) {
             auto* empty = new QLabel(I18n::t(QStringLiteral("sections.emptyToday")), this);
-            empty->setStyleSheet(QStringLiteral("color:%1;font-size:13px;padding:10px 4px;")
-                                     .arg(css(theme::textMuted)));
+            empty->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;padding:10px 4px;")
+                                     .arg(css(theme::textMuted))
+                                     .arg(theme::smallFontSize));
             m_layout->addWidget(empty);
         }
         for (const Task& task : section.tasks)
-            m_layout->addWidget(taskLine(task, section.done, this));
+            m_layout->addWidget(taskLine(task, section.isDoneSection, this));
     }
 }
 

@@ -8,6 +8,10 @@
 
 namespace plodwise {
 
+namespace {
+constexpr char kPassivePlaneName[] = "plodwiseOverlayPassivePlane";
+} // namespace
+
 // --- LayerOptions -----------------------------------------------------------------------
 
 LayerOptions LayerOptions::dialog() {
@@ -80,7 +84,7 @@ OverlayHost::OverlayHost(QWidget* window)
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     auto* plane = new QWidget(window);
-    plane->setObjectName(QStringLiteral("plodwiseOverlayPassivePlane"));
+    plane->setObjectName(QLatin1String(kPassivePlaneName));
     plane->setAttribute(Qt::WA_TransparentForMouseEvents);
     plane->setAttribute(Qt::WA_NoSystemBackground);
     plane->setFocusPolicy(Qt::NoFocus);
@@ -119,6 +123,11 @@ bool OverlayHost::isOverlayWidget(const QWidget* widget) {
             return true;
     }
     return false;
+}
+
+bool OverlayHost::isOverlayPlane(const QWidget* widget) {
+    return qobject_cast<const OverlayHost*>(widget) ||
+           (widget && widget->objectName() == QLatin1String(kPassivePlaneName));
 }
 
 LayerHandle OverlayHost::addLayer(QWidget* content, LayerOptions options) {

@@ -96,6 +96,8 @@ public:
     static OverlayHost* find(QWidget* widget);
     // True when `widget` is part of some layer (pointer activity there is not the window's).
     static bool isOverlayWidget(const QWidget* widget);
+    // True for the two planes the host adds to its window (input layers, passive layers).
+    static bool isOverlayPlane(const QWidget* widget);
 
     // Adds `content` as the new top layer. The layer owns the content from now on.
     LayerHandle addLayer(QWidget* content, LayerOptions options);
@@ -106,6 +108,8 @@ public:
     // Asks the top layer that Escape may dismiss to go; stops at a modal layer that may
     // not be dismissed. Returns whether a layer was asked.
     bool dismissTop();
+    // Whether a modal layer is open: the window below takes no input meanwhile.
+    bool hasModalLayer() const { return topModal() != nullptr; }
 
 signals:
     void layersChanged();

@@ -1,11 +1,19 @@
 #include "kit/panel.h"
 
+#include "theme/app_theme.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
 namespace plodwise {
+namespace {
+
+constexpr int kPaddingX = 20;
+constexpr int kPaddingY = 10;
+
+} // namespace
 
 void paintPanel(QPainter& painter, const QRectF& rect, qreal radius) {
     painter.setRenderHint(QPainter::Antialiasing);
@@ -21,27 +29,62 @@ void Panel::paintEvent(QPaintEvent*) {
     paintPanel(p, rect(), m_radius);
 }
 
-QPushButton* primaryButton(const QString& text, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(
-        QStringLiteral("QPushButton{color:white;border:none;border-radius:10px;"
-                       "padding:10px 20px;font-weight:600;background:qlineargradient("
-                       "x1:0,y1:0,x2:1,y2:1,stop:0 %1,stop:1 %2);}")
-            .arg(theme::primaryGradientStart.name(), theme::primaryGradientEnd.name()));
-    return b;
+DialogButton::DialogButton(Kind kind, const QString& text, QWidget* parent)
+    : HoverButton(parent)
+    , m_kind(kind) {
+    setText(text);
+    setFont(theme::uiFont(theme::smallFontSize,
+                          kind == Kind::primary ? QFont::DemiBold : QFont::Normal));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QPushButton* outlinedButton(const QString& text, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(
-        QStringLiteral("QPushButton{color:%1;background:transparent;border:1px solid %2;"
-                       "border-radius:10px;padding:9px 18px;font-size:13px;}"
-                       "QPushButton:hover{background:%3;}")
-            .arg(theme::textSecondary.name(), theme::cardOutline.name(),
-                 theme::raisedSurface.name()));
-    return b;
+QSize DialogButton::sizeHint() const {
+    const QFontMetrics fm(font());
+    const int reach = theme::focusRingReach;
+    return {fm.horizontalAdvance(text()) + 2 * kPaddingX + 2 * reach,
+            fm.height() + 2 * kPaddingY + 2 * reach};
+}
+
+QRectF DialogButton::bodyRect() const {
+    const qreal reach = theme::focusRingReach;
+    return QRectF(rect()).adjusted(reach, reach, -reach, -reach);
+}
+
+qreal DialogButton::bodyRadius() const {
+    return theme::buttonRadius;
+}
+
+void DialogButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF body = bodyRect();
+    const qreal t = hoverProgress();
+    QPainterPath path;
+    if (m_kind == Kind::primary) {
+        path.addRoundedRect(body, bodyRadius(), bodyRadius());
+        QLinearGradient g(body.topLeft(), body.bottomRight());
+        g.setColorAt(0, mixColour(theme::primaryGradientStart, theme::accentBlueLight, t));
+        g.setColorAt(1, theme::primaryGradientEnd);
+        p.fillPath(path, g);
+        p.setPen(Qt::white);
+    } else {
+        path.addRoundedRect(body.adjusted(0.5, 0.5, -0.5, -0.5), bodyRadius(), bodyRadius());
+        p.fillPath(path, mixColour(Qt::transparent, theme::raisedSurface, t));
+        p.setPen(QPen(mixColour(theme::cardOutline, theme::hoverOutline, t), 1));
+        p.drawPath(path);
+        p.setPen(theme::textSecondary);
+    }
+    p.setFont(font());
+    p.drawText(body, Qt::AlignCenter, text());
+    paintFocusRing(p);
+}
+
+DialogButton* primaryButton(const QString& text, QWidget* parent) {
+    return new DialogButton(DialogButton::Kind::primary, text, parent);
+}
+
+DialogButton* outlinedButton(const QString& text, QWidget* parent) {
+    return new DialogButton(DialogButton::Kind::outlined, text, parent);
 }
 
 } // namespace plodwise

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QPushButton>
+#include "kit/hover_button.h"
+#include "theme/metrics.h"
+
 #include <QWidget>
 
 class QPainter;
@@ -13,7 +15,7 @@ void paintPanel(QPainter& painter, const QRectF& rect, qreal radius);
 // A widget drawn as such a panel; its layout holds the content.
 class Panel : public QWidget {
 public:
-    explicit Panel(qreal radius = 16, QWidget* parent = nullptr)
+    explicit Panel(qreal radius = theme::panelRadius, QWidget* parent = nullptr)
         : QWidget(parent)
         , m_radius(radius) {}
 
@@ -24,9 +26,31 @@ private:
     qreal m_radius;
 };
 
+// A dialog's text button: the filled blue-to-indigo main action, or an outlined one for the
+// other actions whose background lights up under the pointer.
+class DialogButton : public HoverButton {
+    Q_OBJECT
+
+public:
+    enum class Kind { primary, outlined };
+
+    DialogButton(Kind kind, const QString& text, QWidget* parent = nullptr);
+
+    Kind kind() const { return m_kind; }
+    QSize sizeHint() const override;
+
+protected:
+    QRectF bodyRect() const override;
+    qreal bodyRadius() const override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Kind m_kind;
+};
+
 // The filled blue-to-indigo button of a dialog's main action.
-QPushButton* primaryButton(const QString& text, QWidget* parent);
+DialogButton* primaryButton(const QString& text, QWidget* parent);
 // An outlined button for the other actions.
-QPushButton* outlinedButton(const QString& text, QWidget* parent);
+DialogButton* outlinedButton(const QString& text, QWidget* parent);
 
 } // namespace plodwise

@@ -2,12 +2,15 @@
 
 #include "home/home_screen.h"
 #include "home/placeholder_dialogs.h"
+#include "kit/accessibility.h"
 #include "kit/app_toast.h"
 #include "kit/overlay_host.h"
 #include "shell/shell_menu.h"
 #include "shell/title_bar.h"
 #include "state/app_state.h"
 #include "state/fire_and_forget.h"
+#include "theme/app_theme.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 
 #include <QApplication>
@@ -27,7 +30,8 @@ RootShell::RootShell(AppState& app, std::unique_ptr<LaunchAtLogin> launchAtLogin
     , m_activity(app.clock().nowMs())
     , m_version(QCoreApplication::applicationVersion()) {
     setWindowTitle(QStringLiteral("Plodwise"));
-    setMinimumSize(800, 700);
+    markAsFrame(this);
+    setMinimumSize(theme::windowMinWidth, theme::windowMinHeight);
     setAttribute(Qt::WA_TranslucentBackground, false);
 
     auto* layout = new QVBoxLayout(this);
@@ -50,6 +54,7 @@ RootShell::RootShell(AppState& app, std::unique_ptr<LaunchAtLogin> launchAtLogin
     connect(m_home, &HomeScreen::signInRequested, this,
             [this] { openSignInPlaceholder(this, m_app); });
     connect(m_home, &HomeScreen::addTaskRequested, this, [this] { openQuickAdd(this, m_app); });
+    connect(&m_app.locale(), &LocaleController::changed, this, &RootShell::followLanguage);
 
     qApp->installEventFilter(this);
     initTray();
@@ -58,6 +63,14 @@ RootShell::RootShell(AppState& app, std::unique_ptr<LaunchAtLogin> launchAtLogin
 
 RootShell::~RootShell() {
     qApp->removeEventFilter(this);
+}
+
+void RootShell::followLanguage() {
+    // The font first (Chinese, Japanese and Korean each want their own face), then every
+    // widget of the window, open layers included, takes its texts and names anew.
+    applyLanguageFont();
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(this, &change);
 }
 
 void RootShell::openMenu(QRect button) {
@@ -71,7 +84,12 @@ void RootShell::openMenu(QRect button) {
         [this] {
             AppToast::show(this, QStringLiteral("Updates can be checked in a later version."));
         },
-        [this] { toggleAutostart(); });
+        [this] { toggleAutostart(); },
+        [self = QPointer<RootShell>(this)] {
+            if (self)
+                self->m_titleBar->setMenuOpen(false);
+        });
+    m_titleBar->setMenuOpen(true);
 }
 
 void RootShell::initTray() {

@@ -34,6 +34,7 @@ public:
     QString version() const { return m_version; }
     QSystemTrayIcon* tray() const { return m_tray; }
     HomeScreen* home() const { return m_home; }
+    TitleBar* titleBar() const { return m_titleBar; }
 
     void toggleAutostart();
     void quit();
@@ -49,6 +50,7 @@ protected:
 
 private:
     void openMenu(QRect button);
+    void followLanguage();
     void initTray();
     void rebuildTrayMenu();
     void loadAutostart();

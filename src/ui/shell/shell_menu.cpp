@@ -1,121 +1,134 @@
 #include "shell/shell_menu.h"
 
+#include "kit/accessibility.h"
 #include "kit/panel.h"
 #include "theme/app_theme.h"
 #include "theme/icons.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/stroke_icon.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace plodwise {
 namespace {
 
-const char* const kLabels[] = {"About", "Check for Updates", "Launch at startup"};
+constexpr int kRowInset = 6;
+constexpr int kIconLeft = 12;
+constexpr int kLabelLeft = 40;
+constexpr int kCheckRadius = 4;
+constexpr int kTickSize = 12;
+// The About box's card: room around its content (the close cross sits nearer the edge).
+constexpr QMargins kAboutMargins(22, 16, 16, 24);
+constexpr int kAboutGap = 14;
+constexpr int kAboutButtonsGap = 12;
 
 } // namespace
 
+// --- ShellMenuRow -----------------------------------------------------------------------
+
+ShellMenuRow::ShellMenuRow(const char* icon, const QString& label, QWidget* parent)
+    : HoverButton(parent)
+    , m_icon(icon) {
+    markAsMenuItem(this);
+    setText(label);
+    setFont(theme::uiFont(theme::smallFontSize));
+}
+
+ShellMenuRow::ShellMenuRow(const QString& label, QWidget* parent)
+    : ShellMenuRow(nullptr, label, parent) {
+    setCheckable(true);
+}
+
+QSize ShellMenuRow::sizeHint() const {
+    return {theme::shellMenuMinWidth, theme::shellMenuRowHeight};
+}
+
+QRectF ShellMenuRow::bodyRect() const {
+    return QRectF(rect()).adjusted(kRowInset, 0, -kRowInset, 0);
+}
+
+qreal ShellMenuRow::bodyRadius() const {
+    return theme::highlightRadius;
+}
+
+void ShellMenuRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF row = bodyRect();
+    if (hoverProgress() > 0) {
+        QPainterPath hover;
+        hover.addRoundedRect(row, bodyRadius(), bodyRadius());
+        p.fillPath(hover, mixColour(Qt::transparent, theme::selectedFill, hoverProgress()));
+    }
+    const int box = theme::checkBoxSize;
+    const QPointF iconAt(row.left() + kIconLeft, std::round(row.center().y() - box / 2.0));
+    if (isCheckable()) {
+        const QRectF square(iconAt, QSizeF(box, box));
+        QPainterPath path;
+        path.addRoundedRect(square.adjusted(0.5, 0.5, -0.5, -0.5), kCheckRadius, kCheckRadius);
+        if (isChecked()) {
+            p.fillPath(path, theme::accentBlue);
+            const qreal off = (box - kTickSize) / 2.0;
+            StrokeIcon(icons::check, kTickSize, Qt::white).paint(p, iconAt + QPointF(off, off));
+        } else {
+            p.setPen(QPen(theme::textMuted, 1.5));
+            p.drawPath(path);
+        }
+    } else if (m_icon) {
+        StrokeIcon(m_icon, theme::menuIconSize, theme::textTertiary).paint(p, iconAt);
+    }
+    p.setFont(font());
+    p.setPen(theme::textSecondary);
+    p.drawText(row.adjusted(kLabelLeft, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+    paintFocusRing(p);
+}
+
+// --- ShellMenuPanel ---------------------------------------------------------------------
+
 ShellMenuPanel::ShellMenuPanel(bool autostart, QWidget* parent)
-    : QWidget(parent)
-    , m_autostart(autostart) {
-    setMouseTracking(true);
+    : MenuPanel(parent) {
+    // Fixed English texts, like the tray menu and the About box.
+    auto* about = new ShellMenuRow(icons::about, QStringLiteral("About"), this);
+    auto* updates =
+        new ShellMenuRow(icons::checkUpdates, QStringLiteral("Check for Updates"), this);
+    m_autostart = new ShellMenuRow(QStringLiteral("Launch at startup"), this);
+    m_autostart->setChecked(autostart);
+    addRow(about);
+    addRow(updates);
+    addRow(m_autostart);
+    connect(about, &QAbstractButton::clicked, this, &ShellMenuPanel::aboutChosen);
+    connect(updates, &QAbstractButton::clicked, this, &ShellMenuPanel::updatesChosen);
+    connect(m_autostart, &QAbstractButton::clicked, this, &ShellMenuPanel::autostartToggled);
+    setMinimumWidth(theme::shellMenuMinWidth);
     setAccessibleName(QStringLiteral("Menu"));
 }
 
 void ShellMenuPanel::setAutostart(bool on) {
-    m_autostart = on;
-    update();
+    m_autostart->setChecked(on);
 }
 
-QSize ShellMenuPanel::sizeHint() const {
-    return {kMinWidth, 3 * kRowHeight + 12};
-}
-
-int ShellMenuPanel::rowAt(QPoint pos) const {
-    const int row = (pos.y() - 6) / kRowHeight;
-    return pos.y() >= 6 && row >= 0 && row < 3 ? row : -1;
-}
-
-void ShellMenuPanel::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    paintPanel(p, rect(), 12);
-    for (int i = 0; i < 3; ++i) {
-        const QRectF row(6, 6 + i * kRowHeight, width() - 12, kRowHeight);
-        if (i == m_hovered) {
-            QPainterPath hover;
-            hover.addRoundedRect(row, 8, 8);
-            p.fillPath(hover, theme::selectedFill);
-        }
-        const QPointF iconAt(row.left() + 12, row.center().y() - 8);
-        if (i == 2) {
-            const QRectF box(iconAt, QSizeF(16, 16));
-            QPainterPath square;
-            square.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-            if (m_autostart) {
-                p.fillPath(square, theme::accentBlue);
-                StrokeIcon(icons::check, 12, Qt::white).paint(p, box.topLeft() + QPointF(2, 2));
-            } else {
-                p.setPen(QPen(theme::textMuted, 1.5));
-                p.drawPath(square);
-            }
-        } else {
-            StrokeIcon(i == 0 ? icons::about : icons::checkUpdates, 16, theme::textTertiary)
-                .paint(p, iconAt);
-        }
-        p.setFont(theme::uiFont(13));
-        p.setPen(theme::textSecondary);
-        p.drawText(row.adjusted(40, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                   QLatin1String(kLabels[i]));
-    }
-}
-
-void ShellMenuPanel::mouseMoveEvent(QMouseEvent* e) {
-    const int row = rowAt(e->position().toPoint());
-    setCursor(row >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    if (row != m_hovered) {
-        m_hovered = row;
-        update();
-    }
-}
-
-void ShellMenuPanel::leaveEvent(QEvent*) {
-    m_hovered = -1;
-    update();
-}
-
-void ShellMenuPanel::mouseReleaseEvent(QMouseEvent* e) {
-    switch (rowAt(e->position().toPoint())) {
-    case 0:
-        emit aboutChosen();
-        break;
-    case 1:
-        emit updatesChosen();
-        break;
-    case 2:
-        emit autostartToggled();
-        break;
-    default:
-        break;
-    }
+bool ShellMenuPanel::autostart() const {
+    return m_autostart->isChecked();
 }
 
 LayerHandle openShellMenu(QWidget* window, QRect button, bool autostart,
                           std::function<void()> about, std::function<void()> updates,
-                          std::function<void()> toggleAutostart) {
+                          std::function<void()> toggleAutostart, std::function<void()> onClosed) {
     OverlayHost* host = OverlayHost::of(window);
     auto* panel = new ShellMenuPanel(autostart);
-    const QPoint below = host->mapFromGlobal(button.bottomLeft()) + QPoint(0, 2);
-    LayerOptions options = LayerOptions::popover(
-        [below](QSize, QWidget* content) { return QRect(below, content->sizeHint()); });
+    const QPoint below = host->mapFromGlobal(button.bottomLeft()) + QPoint(0, theme::shellMenuGap);
+    LayerOptions options = LayerOptions::popover([below](QSize, QWidget* content) {
+        return QRect(below, content->sizeHint().expandedTo(content->minimumSize()));
+    });
     options.key = QStringLiteral("plodwise.shellMenu");
+    options.onClosed = std::move(onClosed);
     const LayerHandle layer = host->addLayer(panel, options);
     QObject::connect(panel, &ShellMenuPanel::aboutChosen, panel, [layer, about] {
         layer.close();
@@ -132,22 +145,25 @@ LayerHandle openShellMenu(QWidget* window, QRect button, bool autostart,
 
 LayerHandle openAboutBox(QWidget* window, const QString& version, const QUrl& webSite) {
     auto* card = new Panel;
-    card->setFixedWidth(380);
+    card->setFixedWidth(theme::aboutWidth);
     card->setAccessibleName(QStringLiteral("About"));
     auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(22, 16, 16, 24);
+    layout->setContentsMargins(kAboutMargins);
     auto* top = new QHBoxLayout;
     auto* title = new QLabel(QStringLiteral("About"), card);
-    title->setStyleSheet(
-        QStringLiteral("color:%1;font-size:16px;font-weight:600;").arg(theme::textPrimary.name()));
-    auto* close = new QPushButton(QString::fromUtf8("\u2715"), card);
-    close->setFixedSize(28, 28);
-    close->setCursor(Qt::PointingHandCursor);
+    title->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;font-weight:600;")
+                             .arg(theme::textPrimary.name())
+                             .arg(theme::aboutTitleFontSize));
+    IconButtonStyle closeStyle;
+    closeStyle.icon = icons::cross;
+    closeStyle.iconSize = theme::menuIconSize;
+    closeStyle.iconColour = theme::textTertiary;
+    closeStyle.iconHot = theme::dangerRed;
+    closeStyle.fillHot = theme::raisedSurface;
+    closeStyle.radius = theme::highlightRadius;
+    auto* close =
+        new IconButton(closeStyle, QSize(theme::modalCloseSize, theme::modalCloseSize), card);
     close->setAccessibleName(QStringLiteral("Close"));
-    close->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:transparent;border:none;"
-                                        "border-radius:8px;}QPushButton:hover{color:white;"
-                                        "background:%2;}")
-                             .arg(theme::textTertiary.name(), theme::dangerRedDeep.name()));
     top->addWidget(title);
     top->addStretch();
     top->addWidget(close);
@@ -156,11 +172,12 @@ LayerHandle openAboutBox(QWidget* window, const QString& version, const QUrl& we
     divider->setFixedHeight(1);
     divider->setStyleSheet(QStringLiteral("background:%1;").arg(theme::cardOutline.name()));
     layout->addWidget(divider);
-    layout->addSpacing(14);
+    layout->addSpacing(kAboutGap);
 
     auto* logo = new QLabel(card);
     logo->setPixmap(QPixmap(QStringLiteral(":/assets/app_logo.png"))
-                        .scaled(60, 60, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+                        .scaled(theme::aboutLogoSize, theme::aboutLogoSize, Qt::KeepAspectRatio,
+                                Qt::SmoothTransformation));
     layout->addWidget(logo, 0, Qt::AlignHCenter);
     auto* brand = new QLabel(card);
     brand->setTextFormat(Qt::RichText);
@@ -168,19 +185,22 @@ LayerHandle openAboutBox(QWidget* window, const QString& version, const QUrl& we
         QStringLiteral("<span style='color:%1'>Plod</span><span style='color:%2'>wise"
                        "</span><span style='color:%3'> Desktop</span>")
             .arg(theme::textPrimary.name(), theme::accentGreen.name(), theme::textTertiary.name()));
-    brand->setStyleSheet(QStringLiteral("font-size:22px;font-weight:700;"));
+    brand->setStyleSheet(
+        QStringLiteral("font-size:%1px;font-weight:700;").arg(theme::figureFontSize));
     layout->addWidget(brand, 0, Qt::AlignHCenter);
     auto* versionLine = new QLabel(QStringLiteral("Version ") +
                                        (version.isEmpty() ? QString::fromUtf8("\u2014") : version),
                                    card);
-    versionLine->setStyleSheet(
-        QStringLiteral("color:%1;font-size:13px;").arg(theme::textTertiary.name()));
+    versionLine->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;")
+                                   .arg(theme::textTertiary.name())
+                                   .arg(theme::smallFontSize));
     layout->addWidget(versionLine, 0, Qt::AlignHCenter);
     auto* tagLine = new QLabel(QStringLiteral("Turn tasks into lasting habits."), card);
-    tagLine->setStyleSheet(
-        QStringLiteral("color:%1;font-size:13px;").arg(theme::textSecondary.name()));
+    tagLine->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;")
+                               .arg(theme::textSecondary.name())
+                               .arg(theme::smallFontSize));
     layout->addWidget(tagLine, 0, Qt::AlignHCenter);
-    layout->addSpacing(12);
+    layout->addSpacing(kAboutButtonsGap);
     auto* buttons = new QHBoxLayout;
     auto* site = outlinedButton(QStringLiteral("Website"), card);
     auto* news = outlinedButton(QStringLiteral("What's new"), card);
@@ -192,10 +212,11 @@ LayerHandle openAboutBox(QWidget* window, const QString& version, const QUrl& we
 
     OverlayHost* host = OverlayHost::of(window);
     const LayerHandle layer = host->addLayer(card, LayerOptions::dialog());
-    QObject::connect(close, &QPushButton::clicked, card, [layer] { layer.close(); });
-    QObject::connect(site, &QPushButton::clicked, card,
+    QObject::connect(close, &QAbstractButton::clicked, card, [layer] { layer.close(); });
+    // Opening an address fails silently: there is nothing the box could do about it.
+    QObject::connect(site, &QAbstractButton::clicked, card,
                      [webSite] { QDesktopServices::openUrl(webSite); });
-    QObject::connect(news, &QPushButton::clicked, card, [webSite] {
+    QObject::connect(news, &QAbstractButton::clicked, card, [webSite] {
         QDesktopServices::openUrl(webSite.resolved(QUrl(QStringLiteral("/whats-new"))));
     });
     return layer;

@@ -1,46 +1,60 @@
 #pragma once
 
+#include "kit/hover_button.h"
+#include "kit/menu_panel.h"
 #include "kit/overlay_host.h"
 
-#include <QWidget>
 #include <functional>
 
 namespace plodwise {
 
-// The title bar's menu: About, Check for Updates, Launch at startup.
-class ShellMenuPanel : public QWidget {
+// A row of the shell menu: an icon, or the check box of a switch, and a label.
+class ShellMenuRow : public HoverButton {
     Q_OBJECT
 
 public:
-    static constexpr int kMinWidth = 208;
-    static constexpr int kRowHeight = 40;
+    // A row with a line icon.
+    ShellMenuRow(const char* icon, const QString& label, QWidget* parent = nullptr);
+    // A switch row: a check box that shows the state it is given, not one of its own.
+    explicit ShellMenuRow(const QString& label, QWidget* parent = nullptr);
 
+    QSize sizeHint() const override;
+
+protected:
+    QRectF bodyRect() const override;
+    qreal bodyRadius() const override;
+    void paintEvent(QPaintEvent* event) override;
+    // A press asks for the change; the box follows once the new state is read back.
+    void nextCheckState() override {}
+
+private:
+    const char* m_icon = nullptr;
+};
+
+// The title bar's menu: About, Check for Updates, Launch at startup.
+class ShellMenuPanel : public MenuPanel {
+    Q_OBJECT
+
+public:
     ShellMenuPanel(bool autostart, QWidget* parent = nullptr);
     void setAutostart(bool on);
-    QSize sizeHint() const override;
+    bool autostart() const;
 
 signals:
     void aboutChosen();
     void updatesChosen();
     void autostartToggled();
 
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void mouseMoveEvent(QMouseEvent*) override;
-    void leaveEvent(QEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-
 private:
-    int rowAt(QPoint pos) const;
-
-    bool m_autostart;
-    int m_hovered = -1;
+    ShellMenuRow* m_autostart;
 };
 
 // Opens the menu below the title bar's menu button (`button` in global coordinates).
+// `onClosed` runs once the menu has gone, however it went.
 LayerHandle openShellMenu(QWidget* window, QRect button, bool autostart,
                           std::function<void()> about, std::function<void()> updates,
-                          std::function<void()> toggleAutostart);
+                          std::function<void()> toggleAutostart,
+                          std::function<void()> onClosed = {});
 
 // The About box: logo, brand, version ("—" while unknown), tag line, two links.
 LayerHandle openAboutBox(QWidget* window, const QString& version, const QUrl& webSite);

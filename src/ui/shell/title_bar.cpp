@@ -1,7 +1,13 @@
 #include "shell/title_bar.h"
 
+#include "i18n/i18n.h"
+#include "kit/hover_button.h"
+#include "theme/icons.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -9,169 +15,90 @@
 namespace plodwise {
 namespace {
 
-constexpr int kMenuWidth = 42;
-constexpr int kButtonWidth = 44;
-constexpr int kIconSize = 15;
-
-// The usual red of a window's close button under the pointer.
-const QColor kCloseHover(0xe8, 0x11, 0x23);
+IconButtonStyle flatStyle(const char* icon, const QColor& iconHot, const QColor& fillHot) {
+    IconButtonStyle s;
+    s.icon = icon;
+    s.iconSize = theme::windowIconSize;
+    s.iconColour = theme::textTertiary;
+    s.iconHot = iconHot;
+    s.fillHot = fillHot;
+    return s;
+}
 
 } // namespace
 
 TitleBar::TitleBar(QWidget* parent)
     : QWidget(parent) {
-    setFixedHeight(kHeight);
-    setMouseTracking(true);
-    setAccessibleName(QStringLiteral("Title bar"));
+    setFixedHeight(theme::titleBarHeight);
+    const QSize windowButton(theme::windowButtonWidth, theme::titleBarHeight);
+    m_menu = new IconButton(flatStyle(icons::menu, Qt::white, theme::faintLightFill),
+                            QSize(theme::shellMenuButtonWidth, theme::titleBarHeight), this);
+    m_minimize = new IconButton(
+        flatStyle(icons::windowMinimize, theme::textTertiary, theme::windowButtonHover),
+        windowButton, this);
+    m_maximize = new IconButton(
+        flatStyle(icons::windowMaximize, theme::textTertiary, theme::windowButtonHover),
+        windowButton, this);
+    m_close = new IconButton(flatStyle(icons::cross, Qt::white, theme::closeButtonHover),
+                             windowButton, this);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_menu);
+    layout->addStretch();
+    layout->addWidget(m_minimize);
+    layout->addWidget(m_maximize);
+    layout->addWidget(m_close);
+
+    connect(m_menu, &QAbstractButton::clicked, this, [this] {
+        emit menuRequested(QRect(m_menu->mapToGlobal(QPoint(0, 0)), m_menu->size()));
+    });
+    connect(m_minimize, &QAbstractButton::clicked, this, &TitleBar::minimizeRequested);
+    connect(m_maximize, &QAbstractButton::clicked, this, &TitleBar::maximizeToggled);
+    connect(m_close, &QAbstractButton::clicked, this, &TitleBar::closeRequested);
+    retranslate();
 }
 
 void TitleBar::setMaximized(bool maximized) {
     if (m_maximized == maximized)
         return;
     m_maximized = maximized;
-    update();
+    m_maximize->setIcon(maximized ? icons::windowRestore : icons::windowMaximize);
+    retranslate();
 }
 
-QRect TitleBar::rectOf(Part part) const {
-    const int w = width();
-    switch (part) {
-    case Part::menu:
-        return {0, 0, kMenuWidth, kHeight};
-    case Part::minimize:
-        return {w - 3 * kButtonWidth, 0, kButtonWidth, kHeight};
-    case Part::maximize:
-        return {w - 2 * kButtonWidth, 0, kButtonWidth, kHeight};
-    case Part::close:
-        return {w - kButtonWidth, 0, kButtonWidth, kHeight};
-    case Part::move:
-        return {kMenuWidth, 0, w - kMenuWidth - 3 * kButtonWidth, kHeight};
-    case Part::none:
-        break;
-    }
-    return {};
+void TitleBar::setMenuOpen(bool open) {
+    m_menu->setActive(open);
 }
 
-TitleBar::Part TitleBar::partAt(QPoint pos) const {
-    for (Part p : {Part::menu, Part::minimize, Part::maximize, Part::close, Part::move}) {
-        if (rectOf(p).contains(pos))
-            return p;
-    }
-    return Part::none;
+void TitleBar::retranslate() {
+    m_menu->setAccessibleName(I18n::t(QStringLiteral("titlebar.menu")));
+    m_minimize->setAccessibleName(I18n::t(QStringLiteral("titlebar.minimize")));
+    m_maximize->setAccessibleName(I18n::t(m_maximized ? QStringLiteral("titlebar.restore")
+                                                      : QStringLiteral("titlebar.maximize")));
+    m_close->setAccessibleName(I18n::t(QStringLiteral("titlebar.close")));
+}
+
+void TitleBar::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 void TitleBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), theme::pageBackground);
     p.fillRect(QRect(0, height() - 1, width(), 1), theme::raisedSurface);
-
-    const auto iconPen = [&](Part part) {
-        const bool hot = m_hovered == part;
-        QColor colour = hot ? Qt::white : theme::textTertiary;
-        if (part == Part::menu && !hot)
-            colour = theme::textTertiary;
-        return QPen(colour, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    };
-    for (Part part : {Part::menu, Part::minimize, Part::maximize, Part::close}) {
-        if (m_hovered == part) {
-            QColor fill = part == Part::close  ? kCloseHover
-                          : part == Part::menu ? QColor(255, 255, 255, 16)
-                                               : theme::cardOutline;
-            p.fillRect(rectOf(part), fill);
-        }
-    }
-
-    const auto centred = [&](Part part) {
-        const QRect r = rectOf(part);
-        return QRectF(r.center().x() - kIconSize / 2.0 + 0.5,
-                      r.center().y() - kIconSize / 2.0 + 0.5, kIconSize, kIconSize);
-    };
-    // Menu: three lines.
-    {
-        p.setPen(iconPen(Part::menu));
-        const QRectF r = centred(Part::menu).adjusted(1, 3, -1, -3);
-        for (int i = 0; i < 3; ++i) {
-            const qreal y = r.top() + i * r.height() / 2;
-            p.drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
-        }
-    }
-    // Minimise: a bar.
-    {
-        p.setPen(iconPen(Part::minimize));
-        const QRectF r = centred(Part::minimize);
-        p.drawLine(QPointF(r.left() + 2, r.center().y()), QPointF(r.right() - 2, r.center().y()));
-    }
-    // Maximise: one square; restore: two.
-    {
-        p.setPen(iconPen(Part::maximize));
-        const QRectF r = centred(Part::maximize).adjusted(2.5, 2.5, -2.5, -2.5);
-        if (m_maximized) {
-            p.drawRect(r.adjusted(0, 2.5, -2.5, 0));
-            p.drawPolyline(
-                QPolygonF({QPointF(r.left() + 2.5, r.top() + 2.5), QPointF(r.left() + 2.5, r.top()),
-                           QPointF(r.right(), r.top()), QPointF(r.right(), r.bottom() - 2.5),
-                           QPointF(r.right() - 2.5, r.bottom() - 2.5)}));
-        } else {
-            p.drawRect(r);
-        }
-    }
-    // Close: a cross.
-    {
-        p.setPen(iconPen(Part::close));
-        const QRectF r = centred(Part::close).adjusted(3, 3, -3, -3);
-        p.drawLine(r.topLeft(), r.bottomRight());
-        p.drawLine(r.topRight(), r.bottomLeft());
-    }
 }
 
-void TitleBar::mouseMoveEvent(QMouseEvent* event) {
-    const Part part = partAt(event->position().toPoint());
-    if (part != m_hovered) {
-        m_hovered = part;
-        setCursor(part == Part::menu ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        update();
-    }
-}
-
-void TitleBar::leaveEvent(QEvent*) {
-    m_hovered = Part::none;
-    update();
-}
-
+// What is left between the buttons is the move area.
 void TitleBar::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_pressed = partAt(event->position().toPoint());
-    if (m_pressed == Part::move && window()->windowHandle())
+    if (event->button() == Qt::LeftButton && window()->windowHandle())
         window()->windowHandle()->startSystemMove();
 }
 
-void TitleBar::mouseReleaseEvent(QMouseEvent* event) {
-    const Part part = partAt(event->position().toPoint());
-    if (event->button() != Qt::LeftButton || part != m_pressed)
-        return;
-    m_pressed = Part::none;
-    switch (part) {
-    case Part::menu:
-        emit menuRequested(
-            QRect(mapToGlobal(rectOf(Part::menu).topLeft()), rectOf(Part::menu).size()));
-        break;
-    case Part::minimize:
-        emit minimizeRequested();
-        break;
-    case Part::maximize:
-        emit maximizeToggled();
-        break;
-    case Part::close:
-        emit closeRequested();
-        break;
-    default:
-        break;
-    }
-}
-
 void TitleBar::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (partAt(event->position().toPoint()) == Part::move)
+    if (event->button() == Qt::LeftButton)
         emit maximizeToggled();
 }
 

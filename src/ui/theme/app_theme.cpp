@@ -1,5 +1,7 @@
 #include "theme/app_theme.h"
 
+#include "i18n/i18n.h"
+#include "theme/metrics.h"
 #include "theme/palette.h"
 
 #include <QApplication>
@@ -27,8 +29,8 @@ QString scrollBarRules() {
 QScrollBar:vertical { background: transparent; border: none; width: %1px; margin: %2px %2px %2px 0px; }
 QScrollBar:horizontal { background: transparent; border: none; height: %1px; margin: 0px %2px %2px %2px; }
 QScrollBar::handle { background: %3; border: none; border-radius: %4px; }
-QScrollBar::handle:vertical { min-height: 24px; }
-QScrollBar::handle:horizontal { min-width: 24px; }
+QScrollBar::handle:vertical { min-height: %9px; }
+QScrollBar::handle:horizontal { min-width: %9px; }
 QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %5; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; background: none; }
 QScrollBar::add-page, QScrollBar::sub-page { background: transparent; border: none; }
@@ -42,7 +44,8 @@ QToolTip { color: %6; background-color: %7; border: 1px solid %8; border-radius:
         .arg(cssColour(theme::scrollThumbHover))
         .arg(cssColour(theme::textSecondary))
         .arg(cssColour(theme::raisedSurface))
-        .arg(cssColour(theme::cardOutline));
+        .arg(cssColour(theme::cardOutline))
+        .arg(theme::scrollThumbMinLength);
 }
 
 QPalette darkPalette() {
@@ -81,16 +84,16 @@ QPalette darkPalette() {
 AppTheme AppTheme::dark() {
     AppTheme t;
     t.palette = darkPalette();
-    t.font = theme::uiFont(14);
+    t.font = theme::uiFont(theme::bodyFontSize);
     t.styleSheet = scrollBarRules();
     return t;
 }
 
 void AppTheme::apply(QApplication& app) const {
     // The designed faces are Windows fonts; elsewhere the Noto families stand in for them.
+    // No face for Han characters here: the language's own family order names that.
     QFont::insertSubstitutions(QStringLiteral("Segoe UI"),
-                               {QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK JP"),
-                                QStringLiteral("Noto Color Emoji")});
+                               {QStringLiteral("Noto Sans"), QStringLiteral("Noto Color Emoji")});
     QFont::insertSubstitutions(QStringLiteral("Segoe UI Emoji"),
                                {QStringLiteral("Noto Color Emoji")});
     QFont::insertSubstitutions(QStringLiteral("system-ui"), {QStringLiteral("Noto Sans")});
@@ -110,11 +113,29 @@ void applyDarkTheme(QApplication& app) {
     AppTheme::dark().apply(app);
 }
 
+void applyLanguageFont() {
+    QApplication::setFont(theme::uiFont(theme::bodyFontSize));
+}
+
 namespace theme {
 
+QStringList uiFontFamilies(const QString& languageCode) {
+    QStringList families{QStringLiteral("Segoe UI")};
+    // The system's own face first, then the Noto one shipped with Linux desktops.
+    if (languageCode == QLatin1String("zh"))
+        families << QStringLiteral("Microsoft YaHei UI") << QStringLiteral("Noto Sans CJK SC");
+    else if (languageCode == QLatin1String("ja"))
+        families << QStringLiteral("Yu Gothic UI") << QStringLiteral("Meiryo UI")
+                 << QStringLiteral("Noto Sans CJK JP");
+    else if (languageCode == QLatin1String("ko"))
+        families << QStringLiteral("Malgun Gothic") << QStringLiteral("Noto Sans CJK KR");
+    families << QStringLiteral("system-ui") << QStringLiteral("Noto Sans")
+             << QStringLiteral("sans-serif");
+    return families;
+}
+
 QStringList uiFontFamilies() {
-    return {QStringLiteral("Segoe UI"), QStringLiteral("system-ui"), QStringLiteral("Noto Sans"),
-            QStringLiteral("sans-serif")};
+    return uiFontFamilies(I18n::code());
 }
 
 QStringList emojiFontFamilies() {
@@ -127,8 +148,12 @@ QStringList monoFontFamilies() {
 }
 
 QFont uiFont(int pixelSize, QFont::Weight weight) {
+    return uiFontFor(I18n::code(), pixelSize, weight);
+}
+
+QFont uiFontFor(const QString& languageCode, int pixelSize, QFont::Weight weight) {
     QFont f;
-    f.setFamilies(uiFontFamilies());
+    f.setFamilies(uiFontFamilies(languageCode));
     f.setPixelSize(pixelSize);
     f.setWeight(weight);
     return f;

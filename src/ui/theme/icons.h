@@ -98,6 +98,21 @@ inline constexpr char google[] =
 // The program logo: a white tick on a rounded green square (not recoloured).
 inline constexpr char programLogo[] =
     R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1024 1024"><rect width="1024" height="1024" rx="230" fill="#22C55E"/><polyline points="239,529 430,720 853,290" fill="none" stroke="#FFFFFF" stroke-width="120" stroke-linecap="round" stroke-linejoin="round"/></svg>)svg";
+// Shell menu: three lines.
+inline constexpr char menu[] =
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#fff" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><path d="M4 6.5h16M4 12h16M4 17.5h16"/></svg>)svg";
+// Minimise the window: a horizontal bar.
+inline constexpr char windowMinimize[] =
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#fff" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><path d="M4.5 12.5h15"/></svg>)svg";
+// Maximise the window: one square.
+inline constexpr char windowMaximize[] =
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#fff" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><rect x="4.5" y="4.5" width="15" height="15" rx="1"/></svg>)svg";
+// Restore the window: two squares, one behind the other.
+inline constexpr char windowRestore[] =
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#fff" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><rect x="4.5" y="8.5" width="11" height="11" rx="1"/><path d="M8.5 8.5V4.5h11v11h-4"/></svg>)svg";
+// Close: a cross (the window's close button, dialogs' close buttons).
+inline constexpr char cross[] =
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#fff" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><path d="M5.5 5.5l13 13M18.5 5.5l-13 13"/></svg>)svg";
 struct NamedIcon {
     const char* role;
     const char* markup;
@@ -134,6 +149,11 @@ inline constexpr std::array allIcons = {
     NamedIcon{"eyeClosed", eyeClosed, true},
     NamedIcon{"about", about, true},
     NamedIcon{"checkUpdates", checkUpdates, true},
+    NamedIcon{"menu", menu, true},
+    NamedIcon{"windowMinimize", windowMinimize, true},
+    NamedIcon{"windowMaximize", windowMaximize, true},
+    NamedIcon{"windowRestore", windowRestore, true},
+    NamedIcon{"cross", cross, true},
     NamedIcon{"google", google, false},
     NamedIcon{"programLogo", programLogo, false},
 };

@@ -1,7 +1,9 @@
 #pragma once
 
-// The program's shared colours, sizes and durations, named by the role they play. Widgets
-// take their look from here rather than from literals.
+// The program's shared colours, named by the role they play. Widgets take their look from
+// here rather than from literals; sizes and durations are in metrics.h beside this file.
+
+#include "theme/metrics.h"
 
 #include <QColor>
 
@@ -78,52 +80,39 @@ inline constexpr QColor dangerGradientEnd = dangerRedDeep;
 inline constexpr QColor titleGradientStart = accentBlueLight;
 inline constexpr QColor titleGradientEnd = accentViolet;
 
+// --- Controls ---------------------------------------------------------------------------
+
+// The keyboard focus ring.
+inline constexpr QColor focusRing = accentBlue;
+// A faint light fill: the shell menu button under the pointer or with its menu open.
+inline constexpr QColor faintLightFill = detail::hex(0xFFFFFF, 16);
+// Minimise and maximise under the pointer.
+inline constexpr QColor windowButtonHover = cardOutline;
+// The close button under the pointer.
+inline constexpr QColor closeButtonHover = detail::hex(0xE81123);
+// The shadow under primary buttons, at rest; hovering deepens it.
+inline constexpr QColor primaryShadow = detail::hex(0x3B3FD8, 70);
+// The same shadow under the pointer.
+inline constexpr QColor primaryShadowHover = detail::hex(0x3B3FD8, 140);
+
 // --- Scroll bars ------------------------------------------------------------------------
 
 // Scroll bar thumb at rest.
 inline constexpr QColor scrollThumb = cardOutline;
 // Scroll bar thumb under the pointer.
 inline constexpr QColor scrollThumbHover = detail::hex(0x3F4670);
-// Thickness of a scroll bar thumb, in pixels.
-inline constexpr int scrollBarThickness = 8;
-// Gap between a scroll bar and the window edge or the ends of its list.
-inline constexpr int scrollBarGap = 2;
 
 // --- Toasts -----------------------------------------------------------------------------
 
-// Toast pill fill.
-inline constexpr QColor toastBackground = detail::hex(0x1E2130, 245);
+// Toast pill fill: a surface raised above the cards and rows it floats over, lighter than
+// them as raised surfaces are in a dark theme.
+inline constexpr QColor toastBackground = detail::hex(0x2A2F47);
 // Toast pill outline.
-inline constexpr QColor toastOutline = cardOutline;
+inline constexpr QColor toastOutline = hoverOutline;
 // Toast text.
 inline constexpr QColor toastText = textPrimary;
 // Toast shadow at its darkest (it fades out over toastShadowRadius).
-inline constexpr QColor toastShadow = detail::hex(0x000000, 110);
-// Widest a toast pill gets before its text wraps.
-inline constexpr int toastMaxWidth = 380;
-// Text size of a toast, in pixels.
-inline constexpr int toastFontPixels = 13;
-// Gap between the lowest toast and the bottom edge.
-inline constexpr int toastBottomGap = 20;
-// Gap between stacked toasts.
-inline constexpr int toastSpacing = 8;
-// How far a toast rises while it fades in.
-inline constexpr int toastRise = 8;
-// Reach of the toast's soft shadow beyond its box.
-inline constexpr int toastShadowRadius = 10;
-
-// --- Durations (milliseconds) -----------------------------------------------------------
-
-// Hover fades of buttons, rows and outlines.
-inline constexpr int hoverDuration = 150;
-// Cross-fade when the theme changes.
-inline constexpr int themeChangeDuration = 200;
-// A toast's fade and rise, in and out.
-inline constexpr int toastFadeDuration = 200;
-// How long a toast stays before it starts leaving.
-inline constexpr int toastVisibleDuration = 3500;
-// The whole confetti celebration.
-inline constexpr int confettiDuration = 3600;
+inline constexpr QColor toastShadow = detail::hex(0x000000, 170);
 
 // --- Confetti ---------------------------------------------------------------------------
 

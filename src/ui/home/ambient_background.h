@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+namespace plodwise {
+
+// The back layer of the home screen's body: two soft coloured glows on the page colour, a
+// blue one reaching beyond the top-left corner and a violet one beyond the bottom-right. It
+// ignores the pointer and never changes, so it is drawn once per size into a picture that
+// scrolling, hovering and the confetti only copy from. The body's content is laid over it.
+class AmbientBackground : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit AmbientBackground(QWidget* parent = nullptr);
+
+    // The boxes of the two circles before blurring, in this widget's coordinates.
+    QRectF blueOrb() const;
+    QRectF violetOrb() const;
+
+    // How much of a flat disc of `radius` is left `distance` from its centre after a Gaussian
+    // blur of `sigma`: 1 deep inside a large disc, 0 far outside.
+    static qreal blurredDisc(qreal radius, qreal sigma, qreal distance);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void render();
+
+    QPixmap m_cache;
+};
+
+} // namespace plodwise

@@ -1,0 +1,145 @@
+#include "kit/accessibility.h"
+
+#include "kit/overlay_host.h"
+#include "kit/overlay_layer.h"
+
+#include <QAbstractButton>
+#include <QAccessibleWidget>
+
+namespace plodwise {
+namespace {
+
+const char* const kFrame = "plodwiseFrame";
+const char* const kMenuItem = "plodwiseMenuItem";
+
+// The main window. While a modal layer is open, the page below it is no part of the tree,
+// as a modal dialog on a web page hides the rest: only the overlay's layers are listed.
+class FrameAccessible : public QAccessibleWidget {
+public:
+    explicit FrameAccessible(QWidget* window)
+        : QAccessibleWidget(window, QAccessible::Window) {}
+
+    int childCount() const override { return int(children().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QList<QWidget*> list = children();
+        if (index < 0 || index >= list.size())
+            return nullptr;
+        return QAccessible::queryAccessibleInterface(list.at(index));
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child)
+            return -1;
+        return int(children().indexOf(qobject_cast<QWidget*>(child->object())));
+    }
+
+private:
+    QList<QWidget*> children() const {
+        const OverlayHost* host = OverlayHost::find(widget());
+        const bool covered = host && host->hasModalLayer();
+        QList<QWidget*> out;
+        for (QObject* o : widget()->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (!w || w->isWindow())
+                continue;
+            if (covered && !OverlayHost::isOverlayPlane(w))
+                continue;
+            out.append(w);
+        }
+        return out;
+    }
+};
+
+// An overlay layer: a modal dialog, a menu or popover, or a passive drawing.
+class LayerAccessible : public QAccessibleWidget {
+public:
+    explicit LayerAccessible(OverlayLayer* layer)
+        : QAccessibleWidget(layer, roleOf(layer->options())) {}
+
+    QString text(QAccessible::Text t) const override {
+        auto* layer = static_cast<OverlayLayer*>(widget());
+        if (t == QAccessible::Name && layer->content())
+            return layer->content()->accessibleName();
+        return QAccessibleWidget::text(t);
+    }
+
+private:
+    static QAccessible::Role roleOf(const LayerOptions& o) {
+        if (o.modal && o.barrier == Barrier::Dim)
+            return QAccessible::Dialog;
+        if (o.modal)
+            return QAccessible::PopupMenu;
+        return QAccessible::Pane;
+    }
+};
+
+// A row of a menu: pressed like a button, a check box row reports its state.
+class MenuItemAccessible : public QAccessibleWidget {
+public:
+    explicit MenuItemAccessible(QAbstractButton* button)
+        : QAccessibleWidget(button, QAccessible::MenuItem) {}
+
+    QString text(QAccessible::Text t) const override {
+        QString s = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && s.isEmpty())
+            s = button()->text();
+        return s;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (button()->isCheckable()) {
+            s.checkable = true;
+            s.checked = button()->isChecked();
+        }
+        return s;
+    }
+    QStringList actionNames() const override {
+        return button()->isEnabled() ? QStringList{pressAction()} : QStringList();
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && button()->isEnabled())
+            button()->click();
+    }
+
+private:
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
+QAccessibleInterface* factory(const QString& className, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget)
+        return nullptr;
+    if (auto* layer = qobject_cast<OverlayLayer*>(widget);
+        layer && className == QLatin1String(OverlayLayer::staticMetaObject.className()))
+        return new LayerAccessible(layer);
+    // Asked once per class up the hierarchy; answer on the first, most derived one.
+    if (className != QLatin1String(widget->metaObject()->className()))
+        return nullptr;
+    if (widget->property(kFrame).toBool())
+        return new FrameAccessible(widget);
+    if (auto* button = qobject_cast<QAbstractButton*>(widget);
+        button && button->property(kMenuItem).toBool())
+        return new MenuItemAccessible(button);
+    return nullptr;
+}
+
+} // namespace
+
+void installAccessibility() {
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    QAccessible::installFactory(factory);
+}
+
+void markAsFrame(QWidget* window) {
+    installAccessibility();
+    window->setProperty(kFrame, true);
+}
+
+void markAsMenuItem(QWidget* button) {
+    installAccessibility();
+    button->setProperty(kMenuItem, true);
+}
+
+} // namespace plodwise
