@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDebug>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
@@ -65,12 +66,6 @@ bool Program::start() {
     AppState::Config config;
     config.settings = m_options.settings;
     config.notifier = m_notifier.get();
-    // The window does not exist yet; the question is asked only when a reminder rings. A
-    // window hidden in the tray or minimised is not in front, whatever focus it last had.
-    config.windowFocused = [this] {
-        return m_shell && m_shell->isVisible() && !m_shell->isMinimized() &&
-               m_shell->isActiveWindow();
-    };
     m_state = std::make_unique<AppState>(config);
 
     std::unique_ptr<LaunchAtLogin> launch = std::move(m_options.launchAtLogin);
@@ -79,6 +74,10 @@ bool Program::start() {
                                                     QApplication::applicationFilePath());
     m_shell = std::make_unique<RootShell>(*m_state, std::move(launch));
     m_notifier->setTrayFallback(m_shell->tray());
+    // A window hidden in the tray or minimised is not in front, whatever focus it last had.
+    m_state->setWindowFocusQuery([shell = QPointer<RootShell>(m_shell.get())] {
+        return shell && shell->isVisible() && !shell->isMinimized() && shell->isActiveWindow();
+    });
     if (m_options.instance)
         QObject::connect(m_options.instance, &SingleInstance::activationRequested, m_shell.get(),
                          [this] { bringToFront(); });

@@ -74,7 +74,7 @@ public:
     }
 
     // Lets the program's background work end before it goes.
-    static void settle(plodwise::Program&) {
-        QVERIFY(QTest::qWaitFor([] { return plodwise::ApiClient::inFlight() == 0; }, 30000));
+    static void settle(plodwise::Program& program) {
+        testing::await(program.state().whenIdle(), 30000);
     }
 };
