@@ -179,6 +179,19 @@ private slots:
         QCOMPARE(derived.builds, 2);
     }
 
+    // A value set by a controller before the asked-for build could start makes that build
+    // unnecessary.
+    void valueSetBeforeTheBuildStartsIsKept() {
+        Source source;
+        Holder<int> holder([&source] { return source.build(); });
+        QVERIFY(holder.value().isLoading());
+        holder.setData(5);
+        source.finish();
+        QCOMPARE(source.builds, 0);
+        QCOMPARE(*holder.value().valueOrNull(), 5);
+        QVERIFY(!holder.isBusy());
+    }
+
     void controllersReplaceTheValue() {
         Source source;
         Holder<int> holder([&source] { return source.build(); });

@@ -143,9 +143,15 @@ private:
         QMetaObject::invokeMethod(
             this,
             [this, generation] {
-                // An invalidation meanwhile asked for a build of its own.
-                if (generation == m_generation)
-                    run(generation);
+                if (generation != m_generation)
+                    return; // an invalidation meanwhile asked for a build of its own
+                if (!m_stale) {
+                    // A controller set the value meanwhile: nothing left to build.
+                    m_building = false;
+                    emit buildEnded();
+                    return;
+                }
+                run(generation);
             },
             Qt::QueuedConnection);
     }
