@@ -15,10 +15,6 @@ class AmbientBackground : public QWidget {
 public:
     explicit AmbientBackground(QWidget* parent = nullptr);
 
-    // The boxes of the two circles before blurring, in this widget's coordinates.
-    QRectF blueOrb() const;
-    QRectF violetOrb() const;
-
     // How much of a flat disc of `radius` is left `distance` from its centre after a Gaussian
     // blur of `sigma`: 1 deep inside a large disc, 0 far outside.
     static qreal blurredDisc(qreal radius, qreal sigma, qreal distance);
@@ -28,6 +24,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The boxes of the two circles before blurring, in this widget's coordinates.
+    QRectF blueOrb() const;
+    QRectF violetOrb() const;
     void render();
 
     QPixmap m_cache;

@@ -257,7 +257,8 @@ bool HomeScreen::eventFilter(QObject* watched, QEvent* event) {
 QCoro::Task<void> HomeScreen::pullToRefresh() {
     const QPointer<HomeScreen> self(this);
     m_refreshing = true;
-    m_pullIndicator->move((m_body->width() - m_pullIndicator->width()) / 2, theme::rowSpacing);
+    constexpr int kPullIndicatorTop = 8; // just below the header
+    m_pullIndicator->move((m_body->width() - m_pullIndicator->width()) / 2, kPullIndicatorTop);
     m_pullIndicator->show();
     m_pullIndicator->raise();
     std::exception_ptr failure;

@@ -172,11 +172,6 @@ IconButton::IconButton(IconButtonStyle style, QSize size, QWidget* parent)
     setFixedSize(size);
 }
 
-void IconButton::setStyle(IconButtonStyle style) {
-    m_style = std::move(style);
-    update();
-}
-
 void IconButton::setIcon(const QByteArray& markup) {
     if (markup == m_style.icon)
         return;

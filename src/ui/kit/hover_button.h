@@ -22,7 +22,6 @@ public:
 
     // 0 at rest, 1 under the pointer.
     qreal hoverProgress() const { return m_hoverValue; }
-    bool isHovered() const { return m_hovered; }
     // The ring shows while the button has a focus the keyboard gave it (Tab, or a layer that
     // hands the focus over after a key), not one that a click or the window's activation gave.
     bool showsFocusRing() const { return hasFocus() && m_ringVisible; }
@@ -79,7 +78,6 @@ class IconButton : public HoverButton {
 public:
     IconButton(IconButtonStyle style, QSize size, QWidget* parent = nullptr);
 
-    void setStyle(IconButtonStyle style);
     void setIcon(const QByteArray& markup);
     void setActive(bool active);
     bool isActive() const { return m_active; }

@@ -13,8 +13,6 @@ class Spinner : public QWidget {
 public:
     explicit Spinner(QWidget* parent = nullptr);
 
-    bool isTurning() const { return m_turn.state() == QAbstractAnimation::Running; }
-
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

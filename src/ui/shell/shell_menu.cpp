@@ -114,10 +114,6 @@ void ShellMenuPanel::setAutostart(bool on) {
     m_autostart->setChecked(on);
 }
 
-bool ShellMenuPanel::autostart() const {
-    return m_autostart->isChecked();
-}
-
 LayerHandle openShellMenu(QWidget* window, QRect button, bool autostart,
                           std::function<void()> about, std::function<void()> updates,
                           std::function<void()> toggleAutostart, std::function<void()> onClosed) {

@@ -38,7 +38,6 @@ class ShellMenuPanel : public MenuPanel {
 public:
     ShellMenuPanel(bool autostart, QWidget* parent = nullptr);
     void setAutostart(bool on);
-    bool autostart() const;
 
 signals:
     void aboutChosen();
