@@ -9,12 +9,13 @@ namespace plodwise::server {
 
 // The account's task list and the day rules the server applies to it.
 //
-// Rules decided here: a new task goes to the end of the list; a check count is clamped to
+// Rules decided here: a new task goes to the top of the list, and an account holds at most
+// `maxTasksPerAccount` tasks; a check count is clamped to
 // 0…targetCount; a repeating task's count is the count of its last check day, so it reads 0
 // on any later day; pickup moves a one-off task due after today to today (other one-off tasks
 // are answered unchanged); postpone moves a one-off task to tomorrow, or one day on when it is
 // due after today, and records the date it left; repeating tasks refuse both (409), and a
-// finished task refuses postpone (409).
+// finished task, or one that would move past 9999-12-31, refuses postpone (409).
 class Tasks {
 public:
     explicit Tasks(Services services)
