@@ -55,8 +55,8 @@ struct ServerOptions {
     int passwordThreads = 0; // 0: one fewer than the cores, 1 to 4
     // Sign-ins (and other password work) one client address may have waiting at once.
     int passwordJobsPerAddress = 4;
-    // Keep each account's last list answer until its data or the day changes (off only to
-    // measure the uncached path).
+    // Keep each account's last list answer until its data or the day changes, and each
+    // task's JSON until its row or the day changes (off only to measure the uncached path).
     bool cacheTaskLists = true;
     // Argon2id cost. Only code (the tests) may lower it; the command line keeps the floor.
     quint64 passwordOpsLimit = 2;

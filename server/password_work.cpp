@@ -4,9 +4,25 @@
 
 #include <QThread>
 #include <optional>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <utility>
 
 namespace plodwise::server {
+
+namespace {
+
+// A worker runs at a lower priority than the event loop, so that when they compete for a core
+// the requests waiting on the loop go first and only the sign-ins wait longer.
+void yieldToTheLoop() {
+    thread_local bool lowered = false;
+    if (!lowered) {
+        lowered = true;
+        setpriority(PRIO_PROCESS, id_t(gettid()), 10);
+    }
+}
+
+} // namespace
 
 template<typename T>
 struct PasswordWork::TypedJob final : Job {
@@ -103,6 +119,7 @@ void PasswordWork::submit(std::shared_ptr<Job> job) {
     m_pending.insert(job.get(), job);
     // The destructor waits for every worker before it goes, so `this` outlives this call.
     m_pool.start([this, job] {
+        yieldToTheLoop();
         job->execute();
         QMetaObject::invokeMethod(
             this, [this, raw = job.get()] { handBack(raw); }, Qt::QueuedConnection);

@@ -288,16 +288,19 @@ bool Server::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket
     const bool head = request.method() == Method::Head;
     const bool close = connection->closesAfterAnswer();
     const quint64 ticket = connection->reserveAnswer();
-    const QString what = methodName(request.method()) + u' ' + request.url().path();
+    const auto what = [&request] {
+        return methodName(request.method()) + u' ' + request.url().path();
+    };
     Outcome outcome;
     try {
         outcome = dispatch(request);
     } catch (...) {
-        outcome.now = failure(std::current_exception(), what);
+        outcome.now = failure(std::current_exception(), what());
     }
     if (outcome.later)
-        fireAndForget(answerLater(std::move(*outcome.later), connection, ticket, head, close, what),
-                      "answering a request");
+        fireAndForget(
+            answerLater(std::move(*outcome.later), connection, ticket, head, close, what()),
+            "answering a request");
     else
         connection->deliver(ticket, serialize(outcome.now, head, close), close);
     return true;

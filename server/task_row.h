@@ -39,6 +39,8 @@ struct StoredTask {
     }
     // The task as the client reads it on `today`.
     QJsonObject toJson(const QString& today) const;
+
+    bool operator==(const StoredTask&) const = default;
 };
 
 // The statements of the tasks table, all made from one list of its columns: a new column is

@@ -8,6 +8,7 @@
 #include "task_row.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 #include <cmath>
 
@@ -67,27 +68,51 @@ private:
 
 } // namespace
 
+void Tasks::boundCache() {
+    if (m_cachedBytes <= maxCachedBytes)
+        return;
+    m_lists.clear();
+    m_taskJson.clear();
+    m_cachedBytes = 0;
+}
+
 Response Tasks::list(const Session& session) {
     const QString today = todayIso(m_s.clock);
+    const bool caching = m_s.options.cacheTaskLists;
     const auto cached = m_lists.constFind(session.userId);
-    if (m_s.options.cacheTaskLists && cached != m_lists.cend() &&
-        cached->version == session.syncVersion && cached->day == today)
+    if (caching && cached != m_lists.cend() && cached->version == session.syncVersion &&
+        cached->day == today)
         return {200, cached->body, QByteArrayLiteral("application/json"), {}};
 
-    QJsonArray array;
+    // The compact form of a JSON array: its elements' compact forms between commas.
+    QByteArray body = "[";
     m_s.db.each(taskRows::select() + QStringLiteral(" WHERE user_id = ? ORDER BY sort_order, id"),
-                {session.userId},
-                [&](const Row& row) { array.append(taskRows::read(row).toJson(today)); });
-    Response response = Response::json(array);
-    if (!m_s.options.cacheTaskLists)
+                {session.userId}, [&](const Row& row) {
+                    StoredTask task = taskRows::read(row);
+                    if (body.size() > 1)
+                        body += ',';
+                    if (!caching) {
+                        body += QJsonDocument(task.toJson(today)).toJson(QJsonDocument::Compact);
+                        return;
+                    }
+                    CachedTask& slot = m_taskJson[task.id];
+                    if (slot.day != today || !(slot.row == task)) {
+                        QByteArray json =
+                            QJsonDocument(task.toJson(today)).toJson(QJsonDocument::Compact);
+                        // The kept row costs about as much again as its JSON.
+                        m_cachedBytes += 2 * (json.size() - slot.json.size());
+                        slot = {std::move(task), today, std::move(json)};
+                    }
+                    body += slot.json;
+                });
+    body += ']';
+    const Response response{200, body, QByteArrayLiteral("application/json"), {}};
+    if (!caching)
         return response;
-    if (m_cachedBytes > maxCachedBytes) {
-        m_lists.clear();
-        m_cachedBytes = 0;
-    }
     CachedList& slot = m_lists[session.userId];
     m_cachedBytes += response.body.size() - slot.body.size();
     slot = {session.syncVersion, today, response.body};
+    boundCache();
     return response;
 }
 

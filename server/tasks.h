@@ -2,6 +2,7 @@
 
 #include "http.h"
 #include "services.h"
+#include "task_row.h"
 
 #include <QHash>
 
@@ -40,9 +41,20 @@ private:
         QString day;
         QByteArray body;
     };
+    // One task's JSON as the list last carried it, kept with the row it was made from: when
+    // a write changes one task of a long list, only that task is turned into JSON again.
+    struct CachedTask {
+        StoredTask row;
+        QString day;
+        QByteArray json;
+    };
+
+    // Drops every cached answer when they hold more than the bound.
+    void boundCache();
 
     Services m_s;
     QHash<qint64, CachedList> m_lists;
+    QHash<qint64, CachedTask> m_taskJson; // by task id
     qsizetype m_cachedBytes = 0;
 };
 
