@@ -1,32 +1,45 @@
-// Throughput and latency of plodwise-server over loopback: GET /api/tasks with 200 tasks and
-// PATCH /api/tasks/{id}/check, each from 50 keep-alive connections. The server runs on its own
-// thread, the load on the main thread. Run: bench_server [--postgres] [--no-cache] [--seconds N]
+// Throughput and latency of plodwise-server over loopback keep-alive connections. The server
+// runs on its own thread (its password workers on theirs), the load on the main thread.
+//
+//   1. GET /api/tasks (200 tasks) from 50 connections, served from the per-account list cache
+//      after the first request ("cached"), and the same with the cache off ("uncached").
+//   2. The same reads while 10 other connections check tasks off, each in an account of its
+//      own (2a), or all in the account that is read (2b): there every check-off changes the
+//      list, so the next read builds it again (only the changed task is turned into JSON).
+//   3. Load 2a while 8 clients sign in in a loop (argon2id at the product's cost), each from
+//      its own address behind a trusted proxy.
+//   4. One other user's GET /api/sync/version while 8 clients sign in, nothing else.
+//
+// Run: bench_server [--postgres] [--seconds N]
 #include "server.h"
 #include "server_fixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 using namespace plodwise::server;
 
 namespace {
 
-constexpr int connections = 50;
 constexpr int taskCount = 200;
 const QByteArray key = testing::ServerFixture::desktopKey;
 
 // Runs the server on a thread of its own; its database connection lives there too.
 class ServerThread : public QThread {
 public:
-    ServerThread(QString database, bool cache)
+    ServerThread(QString database, QString outbox, bool cache)
         : m_database(std::move(database))
+        , m_outbox(std::move(outbox))
         , m_cache(cache) {}
     quint16 waitForPort() {
         while (m_port.loadAcquire() == 0)
@@ -40,7 +53,10 @@ protected:
         options.port = 0;
         options.database = m_database;
         options.cacheTaskLists = m_cache;
-        options.outboxDir = m_dir.filePath(QStringLiteral("outbox"));
+        options.outboxDir = m_outbox;
+        // The sign-in clients stand behind a proxy on loopback, each with its own address.
+        options.trustedProxies = {QHostAddress::parseSubnet(QStringLiteral("127.0.0.1/32"))};
+        options.limits.guestsPerAddressPerHour = 1000;
         plodwise::ManualClock clock(QDate(2025, 3, 10), QTime(10, 0), QTimeZone("Europe/Berlin"));
         Server server(options, clock);
         QString error;
@@ -52,25 +68,33 @@ protected:
 
 private:
     QString m_database;
+    QString m_outbox;
     bool m_cache;
-    QTemporaryDir m_dir;
     QAtomicInt m_port = 0;
+};
+
+// Latencies of one kind of request.
+struct Series {
+    explicit Series(const char* title)
+        : name(title) {}
+    const char* name;
+    std::vector<double> ms;
+    int errors = 0;
 };
 
 // One keep-alive connection that sends its next request as soon as the answer is in.
 class Client : public QObject {
 public:
-    Client(quint16 port, std::function<QByteArray(int)> request, std::vector<double>* latencies,
+    Client(quint16 port, std::function<QByteArray(int)> request, Series* series,
            const bool* recording)
         : m_request(std::move(request))
-        , m_latencies(latencies)
+        , m_series(series)
         , m_recording(recording) {
         connect(&m_socket, &QTcpSocket::readyRead, this, &Client::onReadyRead);
         connect(&m_socket, &QTcpSocket::connected, this, &Client::sendNext);
         m_socket.connectToHost(QHostAddress::LocalHost, port);
     }
     void stop() { m_stopped = true; }
-    int errors() const { return m_errors; }
 
 private:
     void sendNext() {
@@ -92,32 +116,35 @@ private:
                        : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
             if (m_buffer.size() < end + 4 + length)
                 return;
-            if (!head.startsWith("http/1.1 200"))
-                ++m_errors;
+            if (*m_recording) {
+                m_series->ms.push_back(m_timer.nsecsElapsed() / 1e6);
+                if (!head.startsWith("http/1.1 2"))
+                    ++m_series->errors;
+            }
             m_buffer.remove(0, end + 4 + length);
-            if (*m_recording)
-                m_latencies->push_back(m_timer.nsecsElapsed() / 1e6);
             sendNext();
         }
     }
 
     QTcpSocket m_socket;
     std::function<QByteArray(int)> m_request;
-    std::vector<double>* m_latencies;
+    Series* m_series;
     const bool* m_recording;
     QElapsedTimer m_timer;
     QByteArray m_buffer;
     int m_sent = 0;
-    int m_errors = 0;
     bool m_stopped = false;
 };
 
 QByteArray request(const QByteArray& method, const QByteArray& path, const QString& token,
-                   const QByteArray& body = {}) {
+                   const QByteArray& body = {}, const QByteArray& device = "bench-device",
+                   const QByteArray& extra = {}) {
     QByteArray r = method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-    r += "X-Device-Id: bench-device\r\nX-Plodwise-Client: desktop\r\n";
+    r += "X-Device-Id: " + device + "\r\nX-Plodwise-Client: desktop\r\n";
     r += "X-Plodwise-Desktop-Key: " + key + "\r\nX-Plodwise-OS: Linux\r\n";
-    r += "X-Plodwise-OS-Version: bench\r\nAuthorization: Bearer " + token.toUtf8() + "\r\n";
+    r += "X-Plodwise-OS-Version: bench\r\n" + extra;
+    if (!token.isEmpty())
+        r += "Authorization: Bearer " + token.toUtf8() + "\r\n";
     if (!body.isEmpty())
         r +=
             "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
@@ -132,30 +159,42 @@ QByteArray setupCall(quint16 port, const QByteArray& raw) {
     socket.waitForConnected(5000);
     socket.write(raw);
     QByteArray answer;
-    while (socket.waitForReadyRead(5000)) {
+    while (socket.waitForReadyRead(10000)) {
         answer += socket.readAll();
         const qsizetype end = answer.indexOf("\r\n\r\n");
+        if (end < 0)
+            continue;
         const qsizetype at = answer.toLower().indexOf("content-length:");
-        if (end > 0 && at > 0) {
-            const qsizetype length =
-                answer.mid(at + 15, answer.indexOf('\r', at) - at - 15).trimmed().toLongLong();
-            if (answer.size() >= end + 4 + length)
-                return answer.mid(end + 4);
-        }
+        const qsizetype length =
+            at < 0 ? 0
+                   : answer.mid(at + 15, answer.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+        if (answer.size() >= end + 4 + length)
+            return answer.mid(end + 4);
     }
     qFatal("setup request got no answer");
 }
 
-void run(const char* name, quint16 port, double seconds,
-         const std::function<QByteArray(int, int)>& makeRequest) {
-    std::vector<double> latencies;
+struct Group {
+    int connections;
+    std::function<QByteArray(int client, int n)> request;
+    Series* series;
+};
+
+// Runs the groups together: one second of warm-up, then `seconds` measured.
+void run(const char* title, quint16 port, double seconds, const std::vector<Group>& groups) {
     bool recording = false;
     std::vector<std::unique_ptr<Client>> clients;
-    for (int c = 0; c < connections; ++c)
-        clients.push_back(std::make_unique<Client>(
-            port, [c, makeRequest](int n) { return makeRequest(c, n); }, &latencies, &recording));
+    int offset = 0;
+    for (const Group& group : groups) {
+        for (int c = 0; c < group.connections; ++c) {
+            const int client = offset + c;
+            clients.push_back(std::make_unique<Client>(
+                port, [client, request = group.request](int n) { return request(client, n); },
+                group.series, &recording));
+        }
+        offset += group.connections;
+    }
     QElapsedTimer wall;
-    // One second of warm-up, then the measured window.
     QTimer::singleShot(1000, [&] {
         recording = true;
         wall.start();
@@ -165,20 +204,38 @@ void run(const char* name, quint16 port, double seconds,
     loop.exec();
     recording = false;
     const double elapsed = wall.nsecsElapsed() / 1e9;
-    int errors = 0;
-    for (auto& client : clients) {
+    for (auto& client : clients)
         client->stop();
-        errors += client->errors();
+    std::printf("%s\n", title);
+    for (const Group& group : groups) {
+        std::vector<double>& ms = group.series->ms;
+        std::sort(ms.begin(), ms.end());
+        const auto pct = [&](double p) {
+            return ms.empty() ? 0.0 : ms[size_t(p * double(ms.size() - 1))];
+        };
+        std::printf("  %-34s %3d conn %8.1f req/s   p50 %7.2f ms   p99 %7.2f ms   (%zu, %d not "
+                    "2xx)\n",
+                    group.series->name, group.connections, double(ms.size()) / elapsed, pct(0.5),
+                    pct(0.99), ms.size(), group.series->errors);
     }
-    std::sort(latencies.begin(), latencies.end());
-    const auto pct = [&](double p) {
-        return latencies.empty() ? 0.0 : latencies[size_t(p * double(latencies.size() - 1))];
-    };
-    std::printf("%-28s %8.0f req/s   p50 %6.2f ms   p99 %6.2f ms   (%zu requests, %d errors)\n",
-                name, double(latencies.size()) / elapsed, pct(0.5), pct(0.99), latencies.size(),
-                errors);
     clients.clear();
     QCoreApplication::processEvents();
+}
+
+QString tokenOf(const QByteArray& answer) {
+    return QJsonDocument::fromJson(answer).object().value("token").toString();
+}
+
+// The code of the newest mail in the outbox, read from its text.
+QString lastCode(const QString& outbox) {
+    const QDir dir(outbox);
+    const QStringList mails = dir.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name);
+    QFile file(dir.filePath(mails.value(mails.size() - 1)));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("no code mail");
+    const QByteArray raw = file.readAll();
+    static const QRegularExpression code(QStringLiteral("(?<![0-9])([0-9]{6})(?![0-9])"));
+    return code.match(QString::fromUtf8(raw.mid(raw.indexOf("\r\n\r\n") + 4))).captured(1);
 }
 
 } // namespace
@@ -187,7 +244,6 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const bool postgres = args.contains(QStringLiteral("--postgres"));
-    const bool cache = !args.contains(QStringLiteral("--no-cache"));
     const qsizetype at = args.indexOf(QStringLiteral("--seconds"));
     const double seconds = at > 0 && at + 1 < args.size() ? args[at + 1].toDouble() : 5.0;
 
@@ -202,39 +258,129 @@ int main(int argc, char* argv[]) {
         }
         database = cluster->createDatabase();
     }
-    ServerThread thread(database, cache);
-    thread.start();
-    const quint16 port = thread.waitForPort();
+    const QString outbox = dir.filePath(QStringLiteral("outbox"));
 
-    const QByteArray guest = setupCall(port, request("POST", "/api/auth/guest", {}));
-    const QString token = QJsonDocument::fromJson(guest).object().value("token").toString();
+    // The account with 200 tasks, and one that signs in; made by a first server.
+    QString token;
+    QString otherToken;
     std::vector<qint64> ids;
-    for (int i = 0; i < taskCount; ++i) {
-        const QByteArray body =
-            QJsonDocument(QJsonObject{{"text", QStringLiteral("Task number %1").arg(i)},
-                                      {"type", i % 4 == 0 ? "repeat" : "once"},
-                                      {"dueDate", "2025-03-10"},
-                                      {"targetCount", 1 + i % 3},
-                                      {"description", "a few words of description"},
-                                      {"repeat", QJsonObject{{"kind", "daily"}}}})
-                .toJson(QJsonDocument::Compact);
-        const QByteArray answer = setupCall(port, request("POST", "/api/tasks", token, body));
-        ids.push_back(QJsonDocument::fromJson(answer).object().value("id").toInteger());
+    std::vector<QString> writerTokens;
+    std::vector<std::vector<qint64>> writerIds;
+    {
+        ServerThread thread(database, outbox, true);
+        thread.start();
+        const quint16 port = thread.waitForPort();
+        token = tokenOf(setupCall(port, request("POST", "/api/auth/guest", {})));
+        otherToken = tokenOf(
+            setupCall(port, request("POST", "/api/auth/guest", {}, {}, "bench-other-device")));
+        for (int i = 0; i < taskCount; ++i) {
+            const QByteArray body =
+                QJsonDocument(QJsonObject{{"text", QStringLiteral("Task number %1").arg(i)},
+                                          {"type", i % 4 == 0 ? "repeat" : "once"},
+                                          {"dueDate", "2025-03-10"},
+                                          {"targetCount", 1 + i % 3},
+                                          {"description", "a few words of description"},
+                                          {"repeat", QJsonObject{{"kind", "daily"}}}})
+                    .toJson(QJsonDocument::Compact);
+            const QByteArray answer = setupCall(port, request("POST", "/api/tasks", token, body));
+            ids.push_back(QJsonDocument::fromJson(answer).object().value("id").toInteger());
+        }
+        // The writers of 2a: ten more accounts of 20 tasks each.
+        for (int w = 0; w < 10; ++w) {
+            const QByteArray device = "bench-writer-" + QByteArray::number(w);
+            writerTokens.push_back(
+                tokenOf(setupCall(port, request("POST", "/api/auth/guest", {}, {}, device))));
+            writerIds.emplace_back();
+            for (int i = 0; i < 20; ++i) {
+                const QByteArray answer = setupCall(
+                    port,
+                    request("POST", "/api/tasks", writerTokens.back(),
+                            R"({"text":"Writer's task","type":"once","targetCount":1})", device));
+                writerIds.back().push_back(
+                    QJsonDocument::fromJson(answer).object().value("id").toInteger());
+            }
+        }
+        setupCall(port, request("POST", "/api/auth/send-verification-code", {},
+                                R"({"email":"bench@example.com","lang":"en"})"));
+        const QByteArray registered = setupCall(
+            port, request("POST", "/api/auth/register", {},
+                          QStringLiteral(R"({"email":"bench@example.com","password":"secret123",)"
+                                         R"("verificationCode":"%1"})")
+                              .arg(lastCode(outbox))
+                              .toUtf8()));
+        if (tokenOf(registered).isEmpty())
+            qFatal("register failed: %s", registered.constData());
+        thread.quit();
+        thread.wait();
     }
 
-    std::printf("plodwise-server on %s%s, %d keep-alive connections, %.0f s per run\n",
-                postgres ? "PostgreSQL" : "SQLite", cache ? "" : " (list cache off)", connections,
-                seconds);
-    run("GET /api/tasks (200 tasks)", port, seconds,
-        [&token](int, int) { return request("GET", "/api/tasks", token); });
-    run("PATCH /api/tasks/{id}/check", port, seconds, [&token, &ids](int c, int n) {
+    const auto read = [&token](int, int) {
+        return request("GET", "/api/tasks", token);
+    };
+    // Checks off the read account's tasks.
+    const auto writeSame = [&token, &ids](int c, int n) {
         const QByteArray path =
-            "/api/tasks/" + QByteArray::number(ids[size_t(c) % ids.size()]) + "/check";
+            "/api/tasks/" + QByteArray::number(ids[size_t(c * 7 + n) % ids.size()]) + "/check";
         return request("PATCH", path, token,
                        "{\"checkedCount\":" + QByteArray::number(n % 2) + "}");
-    });
+    };
+    // Checks off tasks of the writer's own account.
+    const auto writeOwn = [&writerTokens, &writerIds](int c, int n) {
+        const auto w = size_t(c) % writerTokens.size();
+        const QByteArray path = "/api/tasks/" +
+                                QByteArray::number(writerIds[w][size_t(n) % writerIds[w].size()]) +
+                                "/check";
+        return request("PATCH", path, writerTokens[w],
+                       "{\"checkedCount\":" + QByteArray::number(n % 2) + "}",
+                       "bench-writer-" + QByteArray::number(qulonglong(w)));
+    };
+    const auto signIn = [](int c, int) {
+        const QByteArray client = QByteArray::number(c);
+        return request("POST", "/api/auth/login", {},
+                       R"({"email":"bench@example.com","password":"secret123"})",
+                       "bench-signin-" + client, "X-Forwarded-For: 10.0.0." + client + "\r\n");
+    };
+    const auto version = [&otherToken](int, int) {
+        return request("GET", "/api/sync/version", otherToken, {}, "bench-other-device");
+    };
 
-    thread.quit();
-    thread.wait();
+    std::printf("plodwise-server on %s, %.0f s per run\n", postgres ? "PostgreSQL" : "SQLite",
+                seconds);
+    const auto withServer = [&](bool cache, const std::function<void(quint16)>& work) {
+        ServerThread thread(database, outbox, cache);
+        thread.start();
+        work(thread.waitForPort());
+        thread.quit();
+        thread.wait();
+    };
+    withServer(true, [&](quint16 port) {
+        Series reads{"GET /api/tasks (200 tasks), cached"};
+        run("1a. Reads, answered from the list cache after the first request", port, seconds,
+            {{50, read, &reads}});
+    });
+    withServer(false, [&](quint16 port) {
+        Series reads{"GET /api/tasks (200 tasks), uncached"};
+        run("1b. Reads, list cache off: every answer built from the database", port, seconds,
+            {{50, read, &reads}});
+    });
+    withServer(true, [&](quint16 port) {
+        Series reads{"GET /api/tasks (200 tasks)"};
+        Series writes{"PATCH /api/tasks/{id}/check"};
+        run("2a. Reads while 10 other accounts check tasks off", port, seconds,
+            {{50, read, &reads}, {10, writeOwn, &writes}});
+        Series readsSame{"GET /api/tasks (200 tasks)"};
+        Series writesSame{"PATCH /api/tasks/{id}/check"};
+        run("2b. Reads while the read account's own tasks are checked off", port, seconds,
+            {{50, read, &readsSame}, {10, writeSame, &writesSame}});
+        Series reads3{"GET /api/tasks (200 tasks)"};
+        Series writes3{"PATCH /api/tasks/{id}/check"};
+        Series signIns{"POST /api/auth/login (argon2id)"};
+        run("3. Load 2a while 8 clients sign in", port, seconds,
+            {{50, read, &reads3}, {10, writeOwn, &writes3}, {8, signIn, &signIns}});
+        Series versions{"GET /api/sync/version (another user)"};
+        Series signIns4{"POST /api/auth/login (argon2id)"};
+        run("4. One other user's requests while 8 clients sign in", port, seconds,
+            {{1, version, &versions}, {8, signIn, &signIns4}});
+    });
     return 0;
 }

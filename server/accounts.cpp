@@ -4,6 +4,7 @@
 #include "database.h"
 #include "mailer.h"
 #include "options.h"
+#include "password_work.h"
 #include "platform/clock.h"
 #include "rate_limiter.h"
 
@@ -74,7 +75,7 @@ QString osName(const RequestContext& request) {
 }
 
 QString addressBucket(const char* prefix, const RequestContext& request) {
-    return QLatin1String(prefix) + request.remoteAddress().toString();
+    return QLatin1String(prefix) + request.clientAddress().toString();
 }
 
 } // namespace
@@ -94,20 +95,26 @@ Session Accounts::authenticate(const RequestContext& request) {
     if (!row)
         throw HttpError(401, QStringLiteral("The sign-in has expired or was revoked."));
     // A token only works from the installation that obtained it.
-    if (!crypto::constantTimeEquals(row->at(2).toString().toUtf8(), request.deviceId().toUtf8()))
+    if (!crypto::constantTimeEquals(row->value("device_key").toString().toUtf8(),
+                                    request.deviceId().toUtf8()))
         throw HttpError(401, QStringLiteral("This sign-in belongs to another device."));
 
-    Session session{row->at(0).toLongLong(), row->at(1).toLongLong(), row->at(3).toInt() != 0,
-                    row->at(6).toLongLong()};
+    Session session{row->value("user_id").toLongLong(), row->value("device_id").toLongLong(),
+                    row->value("is_guest").toInt() != 0, row->value("sync_version").toLongLong()};
+    const QString storedClient = row->value("client").toString();
+    const QString storedOs = row->value("os_name").toString();
     const QString client = cleanHeader(request.header("X-Plodwise-Client"), 32);
     const QString os = osName(request);
-    if ((!client.isEmpty() && client != row->at(4).toString()) ||
-        (!os.isEmpty() && os != row->at(5).toString())) {
+    if ((!client.isEmpty() && client != storedClient) || (!os.isEmpty() && os != storedOs)) {
         m_s.db.run(QStringLiteral("UPDATE devices SET client = ?, os_name = ? WHERE id = ?"),
-                   {client.isEmpty() ? row->at(4).toString() : client,
-                    os.isEmpty() ? row->at(5).toString() : os, session.deviceId});
+                   {client.isEmpty() ? storedClient : client, os.isEmpty() ? storedOs : os,
+                    session.deviceId});
     }
     return session;
+}
+
+crypto::PasswordCost Accounts::passwordCost() const {
+    return {m_s.options.passwordOpsLimit, m_s.options.passwordMemLimitBytes};
 }
 
 QString Accounts::issueToken(qint64 userId, const RequestContext& request) {
@@ -162,12 +169,13 @@ Response Accounts::guest(const RequestContext& request) {
     return tokenAnswer(userId, std::nullopt, token, 201);
 }
 
-const QString& Accounts::dummyHash() {
-    if (m_dummyHash.isEmpty())
-        m_dummyHash =
-            crypto::hashPassword(crypto::randomHex(16),
-                                 {m_s.options.passwordOpsLimit, m_s.options.passwordMemLimitBytes});
-    return m_dummyHash;
+QCoro::Task<QString> Accounts::dummyHash() {
+    if (m_dummyHash.isEmpty()) {
+        const QString made = co_await m_s.passwords.hash(crypto::randomHex(16), passwordCost());
+        m_dummyHash = made;
+    }
+    const QString hash = m_dummyHash;
+    co_return hash;
 }
 
 void Accounts::rejectLogin(const QString& emailBucket, const QString& addressBucket) {
@@ -176,7 +184,7 @@ void Accounts::rejectLogin(const QString& emailBucket, const QString& addressBuc
     throw HttpError(401, QStringLiteral("Wrong e-mail or password."));
 }
 
-Response Accounts::login(const RequestContext& request) {
+QCoro::Task<Response> Accounts::login(RequestContext request) {
     const QJsonObject body = request.jsonObject();
     const QString email = normalizedEmail(body);
     const QString password = body::requiredString(body, QStringLiteral("password"));
@@ -189,48 +197,62 @@ Response Accounts::login(const RequestContext& request) {
     m_s.limiter.enforce(emailBucket, limits.loginFailuresPerEmail, limits.loginWindowSeconds,
                         tooMany);
     deviceKey(request);
+    const PasswordWork::Admission admission = m_s.passwords.admit(request.clientAddress());
 
     const auto row = m_s.db.one(
         QStringLiteral("SELECT id, password_hash FROM users WHERE email = ? AND is_guest = 0"),
         {email});
-    const QString hash = row ? row->at(1).toString() : QString();
+    const QString hash = row ? row->value("password_hash").toString() : QString();
     if (hash.isEmpty()) {
         // Same work as a real check, so the answer time does not tell which addresses exist.
-        crypto::verifyPassword(dummyHash(), password);
+        const QString dummy = co_await dummyHash();
+        const bool ignored = co_await m_s.passwords.verify(dummy, password);
+        Q_UNUSED(ignored);
         rejectLogin(emailBucket, ipBucket);
     }
-    if (!crypto::verifyPassword(hash, password))
+    const bool right = co_await m_s.passwords.verify(hash, password);
+    if (!right)
         rejectLogin(emailBucket, ipBucket);
 
-    const qint64 userId = row->at(0).toLongLong();
-    const crypto::PasswordCost cost{m_s.options.passwordOpsLimit,
-                                    m_s.options.passwordMemLimitBytes};
+    const qint64 userId = row->value("id").toLongLong();
+    QString newHash;
+    if (crypto::needsRehash(hash, passwordCost())) {
+        const QString redone = co_await m_s.passwords.hash(password, passwordCost());
+        newHash = redone;
+    }
     const QString token = m_s.db.transaction([&] {
+        // The password may have changed while it was being checked.
+        const auto current =
+            m_s.db.one(QStringLiteral("SELECT password_hash FROM users WHERE id = ?"), {userId});
+        if (!current || current->value("password_hash").toString() != hash)
+            throw HttpError(401, QStringLiteral("Wrong e-mail or password."));
         m_s.limiter.clear(emailBucket);
-        if (crypto::needsRehash(hash, cost))
+        if (!newHash.isEmpty())
             m_s.db.run(QStringLiteral("UPDATE users SET password_hash = ? WHERE id = ?"),
-                       {crypto::hashPassword(password, cost), userId});
+                       {newHash, userId});
         return issueToken(userId, request);
     });
-    return tokenAnswer(userId, email, token, 200);
+    co_return tokenAnswer(userId, email, token, 200);
 }
 
-Response Accounts::registerAccount(const RequestContext& request) {
+QCoro::Task<Response> Accounts::registerAccount(RequestContext request) {
     const QJsonObject body = request.jsonObject();
     const QString email = normalizedEmail(body);
     const QString password = body::requiredString(body, QStringLiteral("password"));
     checkNewPassword(password);
     const QString code = sixDigitCode(body, QStringLiteral("verificationCode"));
     deviceKey(request);
+    const QString taken = QStringLiteral("An account with this e-mail already exists.");
     if (m_s.db.one(QStringLiteral("SELECT id FROM users WHERE email = ?"), {email}))
-        throw HttpError(409, QStringLiteral("An account with this e-mail already exists."));
-    consumeCode(email, verifyPurpose, code);
+        throw HttpError(409, taken);
+    const PasswordWork::Admission admission = m_s.passwords.admit(request.clientAddress());
+    const qint64 codeId = checkCode(email, verifyPurpose, code);
 
-    const QString hash = crypto::hashPassword(
-        password, {m_s.options.passwordOpsLimit, m_s.options.passwordMemLimitBytes});
+    const QString hash = co_await m_s.passwords.hash(password, passwordCost());
     const auto [userId, token] = m_s.db.transaction([&] {
-        m_s.db.run(QStringLiteral("DELETE FROM codes WHERE email = ? AND purpose = ?"),
-                   {email, verifyPurpose});
+        spendCode(codeId);
+        if (m_s.db.one(QStringLiteral("SELECT id FROM users WHERE email = ?"), {email}))
+            throw HttpError(409, taken);
         const qint64 id =
             m_s.db
                 .scalar(QStringLiteral("INSERT INTO users (email, password_hash, is_guest,"
@@ -240,7 +262,7 @@ Response Accounts::registerAccount(const RequestContext& request) {
                 .toLongLong();
         return std::pair(id, issueToken(id, request));
     });
-    return tokenAnswer(userId, email, token, 201);
+    co_return tokenAnswer(userId, email, token, 201);
 }
 
 Response Accounts::me(const Session& session) {
@@ -249,11 +271,12 @@ Response Accounts::me(const Session& session) {
                    {session.userId});
     if (!row)
         throw HttpError(401, QStringLiteral("The sign-in has expired or was revoked."));
+    const QVariant email = row->value("email");
     return Response::json(QJsonObject{
         {QStringLiteral("userId"), session.userId},
-        {QStringLiteral("email"), row->at(0).isNull() ? QJsonValue() : row->at(0).toString()},
-        {QStringLiteral("hasPassword"), !row->at(1).toString().isEmpty()},
-        {QStringLiteral("isGuest"), row->at(2).toInt() != 0}});
+        {QStringLiteral("email"), email.isNull() ? QJsonValue() : email.toString()},
+        {QStringLiteral("hasPassword"), !row->value("password_hash").toString().isEmpty()},
+        {QStringLiteral("isGuest"), row->value("is_guest").toInt() != 0}});
 }
 
 Response Accounts::claimGuest(const RequestContext& request, const Session& session) {
@@ -268,15 +291,28 @@ Response Accounts::claimGuest(const RequestContext& request, const Session& sess
                                                " WHERE t.hash = ?"),
                                 {crypto::tokenHash(guestToken)});
     // The guest's token must have been issued to the same installation.
-    if (!row || row->at(2).toString() != request.deviceId())
+    if (!row || row->value("device_key").toString() != request.deviceId())
         throw HttpError::badRequest(QStringLiteral("The guest token is not valid."));
-    const qint64 guestId = row->at(0).toLongLong();
-    if (row->at(1).toInt() == 0)
+    const qint64 guestId = row->value("user_id").toLongLong();
+    if (row->value("is_guest").toInt() == 0)
         throw HttpError(403, QStringLiteral("Only a guest account can be moved."));
     if (guestId == session.userId)
         throw HttpError::badRequest(QStringLiteral("The guest token is not valid."));
 
     m_s.db.transaction([&] {
+        // First, so the account's row stays locked against other writes until the commit.
+        bumpSyncVersion(m_s.db, session.userId);
+        const qint64 total =
+            m_s.db
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM tasks WHERE user_id IN (?, ?)"),
+                        {session.userId, guestId})
+                .toLongLong();
+        const int cap = m_s.options.maxTasksPerAccount;
+        if (total > cap)
+            throw HttpError(409, QStringLiteral("An account holds at most %1 tasks; with the "
+                                                "guest's tasks this one would hold %2.")
+                                     .arg(cap)
+                                     .arg(total));
         // The guest's tasks go after the account's own, in the guest's order.
         const qint64 end =
             m_s.db
@@ -295,7 +331,6 @@ Response Accounts::claimGuest(const RequestContext& request, const Session& sess
                    {session.userId, end - first, m_s.clock.nowMs(), guestId});
         // The emptied guest account goes, and with it its tokens and devices.
         m_s.db.run(QStringLiteral("DELETE FROM users WHERE id = ?"), {guestId});
-        bumpSyncVersion(m_s.db, session.userId);
     });
     return Response::noContent();
 }
@@ -325,19 +360,28 @@ void Accounts::sendCode(const RequestContext& request, const QString& email,
     m_s.mailer.send(codeMail(email, lang, purpose, code));
 }
 
-void Accounts::consumeCode(const QString& email, const QString& purpose, const QString& code) {
+qint64 Accounts::checkCode(const QString& email, const QString& purpose, const QString& code) {
     const QString refused = QStringLiteral("The code is wrong or has expired.");
     const auto row = m_s.db.one(QStringLiteral("SELECT id, salt, code_hash, expires_at, tries"
                                                " FROM codes WHERE email = ? AND purpose = ?"),
                                 {email, purpose});
-    if (!row || row->at(3).toLongLong() <= m_s.clock.nowMs() || row->at(4).toInt() >= codeMaxTries)
+    if (!row || row->value("expires_at").toLongLong() <= m_s.clock.nowMs() ||
+        row->value("tries").toInt() >= codeMaxTries)
         throw HttpError::badRequest(refused);
-    const QString expected = row->at(2).toString();
-    if (!crypto::constantTimeEquals(crypto::codeHash(row->at(1).toString(), code).toLatin1(),
-                                    expected.toLatin1())) {
-        m_s.db.run(QStringLiteral("UPDATE codes SET tries = tries + 1 WHERE id = ?"), {row->at(0)});
+    const qint64 id = row->value("id").toLongLong();
+    const QString expected = row->value("code_hash").toString();
+    if (!crypto::constantTimeEquals(
+            crypto::codeHash(row->value("salt").toString(), code).toLatin1(),
+            expected.toLatin1())) {
+        m_s.db.run(QStringLiteral("UPDATE codes SET tries = tries + 1 WHERE id = ?"), {id});
         throw HttpError::badRequest(refused);
     }
+    return id;
+}
+
+void Accounts::spendCode(qint64 codeId) {
+    if (m_s.db.run(QStringLiteral("DELETE FROM codes WHERE id = ?"), {codeId}) != 1)
+        throw HttpError::badRequest(QStringLiteral("The code is wrong or has expired."));
 }
 
 Response Accounts::sendVerificationCode(const RequestContext& request) {
@@ -356,7 +400,7 @@ Response Accounts::sendResetCode(const RequestContext& request) {
     return Response::noContent();
 }
 
-Response Accounts::resetPassword(const RequestContext& request) {
+QCoro::Task<Response> Accounts::resetPassword(RequestContext request) {
     const QJsonObject body = request.jsonObject();
     const QString email = normalizedEmail(body);
     const QString code = sixDigitCode(body, QStringLiteral("verificationCode"));
@@ -365,23 +409,23 @@ Response Accounts::resetPassword(const RequestContext& request) {
     const auto row = m_s.db.one(QStringLiteral("SELECT id FROM users WHERE email = ?"), {email});
     if (!row)
         throw HttpError::badRequest(QStringLiteral("This e-mail is not registered."));
-    consumeCode(email, resetPurpose, code);
-    const QString hash = crypto::hashPassword(
-        password, {m_s.options.passwordOpsLimit, m_s.options.passwordMemLimitBytes});
+    const qint64 userId = row->value("id").toLongLong();
+    const PasswordWork::Admission admission = m_s.passwords.admit(request.clientAddress());
+    const qint64 codeId = checkCode(email, resetPurpose, code);
+
+    const QString hash = co_await m_s.passwords.hash(password, passwordCost());
     m_s.db.transaction([&] {
-        const qint64 userId = row->at(0).toLongLong();
-        m_s.db.run(QStringLiteral("DELETE FROM codes WHERE email = ? AND purpose = ?"),
-                   {email, resetPurpose});
+        spendCode(codeId);
         m_s.db.run(QStringLiteral("UPDATE users SET password_hash = ? WHERE id = ?"),
                    {hash, userId});
         // Whoever knew the old password is signed out everywhere.
         m_s.db.run(QStringLiteral("DELETE FROM tokens WHERE user_id = ?"), {userId});
         m_s.limiter.clear(QStringLiteral("login-email:") + email);
     });
-    return Response::noContent();
+    co_return Response::noContent();
 }
 
-Response Accounts::changePassword(const RequestContext& request, const Session& session) {
+QCoro::Task<Response> Accounts::changePassword(RequestContext request, Session session) {
     if (session.isGuest)
         throw HttpError(403, QStringLiteral("A guest account has no password; register "
                                             "instead."));
@@ -394,29 +438,42 @@ Response Accounts::changePassword(const RequestContext& request, const Session& 
         QStringLiteral("SELECT email, password_hash FROM users WHERE id = ?"), {session.userId});
     if (!row)
         throw HttpError(401, QStringLiteral("The sign-in has expired or was revoked."));
-    const QString email = row->at(0).toString();
-    const QString hash = row->at(1).toString();
+    const QString email = row->value("email").toString();
+    const QString hash = row->value("password_hash").toString();
     const QString emailBucket = QStringLiteral("login-email:") + email;
     const auto& limits = m_s.options.limits;
+    const QString wrong = QStringLiteral("The current password is wrong.");
     m_s.limiter.enforce(emailBucket, limits.loginFailuresPerEmail, limits.loginWindowSeconds,
                         QStringLiteral("Too many wrong passwords; try again later."));
+    const PasswordWork::Admission admission = m_s.passwords.admit(request.clientAddress());
     // An empty current password is only right for an account that has none.
-    const bool currentOk =
-        hash.isEmpty() ? current.isEmpty() : crypto::verifyPassword(hash, current);
+    bool currentOk = hash.isEmpty() && current.isEmpty();
+    if (!hash.isEmpty()) {
+        const bool verified = co_await m_s.passwords.verify(hash, current);
+        currentOk = verified;
+    }
     if (!currentOk) {
         m_s.limiter.record(emailBucket);
-        throw HttpError(401, QStringLiteral("The current password is wrong."));
+        throw HttpError(401, wrong);
     }
-    const QString newHash = crypto::hashPassword(
-        password, {m_s.options.passwordOpsLimit, m_s.options.passwordMemLimitBytes});
+    const QString newHash = co_await m_s.passwords.hash(password, passwordCost());
     const QString token = m_s.db.transaction([&] {
+        // The password or this sign-in may have changed while the passwords were hashed.
+        const auto now =
+            m_s.db.one(QStringLiteral("SELECT u.password_hash FROM users u JOIN tokens t"
+                                      " ON t.user_id = u.id WHERE u.id = ? AND t.device_id = ?"),
+                       {session.userId, session.deviceId});
+        if (!now)
+            throw HttpError(401, QStringLiteral("The sign-in has expired or was revoked."));
+        if (now->value("password_hash").toString() != hash)
+            throw HttpError(401, wrong);
         m_s.db.run(QStringLiteral("UPDATE users SET password_hash = ? WHERE id = ?"),
                    {newHash, session.userId});
         // Other installations must sign in with the new password.
         m_s.db.run(QStringLiteral("DELETE FROM tokens WHERE user_id = ?"), {session.userId});
         return issueToken(session.userId, request);
     });
-    return tokenAnswer(session.userId, email, token, 200);
+    co_return tokenAnswer(session.userId, email, token, 200);
 }
 
 } // namespace plodwise::server

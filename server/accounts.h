@@ -1,7 +1,10 @@
 #pragma once
 
+#include "crypto.h"
 #include "http.h"
 #include "services.h"
+
+#include <QCoro/QCoroTask>
 
 namespace plodwise::server {
 
@@ -16,24 +19,32 @@ public:
     Session authenticate(const RequestContext& request);
 
     Response guest(const RequestContext& request);
-    Response login(const RequestContext& request);
-    Response registerAccount(const RequestContext& request);
     Response me(const Session& session);
     Response claimGuest(const RequestContext& request, const Session& session);
     Response sendVerificationCode(const RequestContext& request);
     Response sendResetCode(const RequestContext& request);
-    Response resetPassword(const RequestContext& request);
-    Response changePassword(const RequestContext& request, const Session& session);
+
+    // These hash or check a password on the workers of PasswordWork and finish on the loop.
+    QCoro::Task<Response> login(RequestContext request);
+    QCoro::Task<Response> registerAccount(RequestContext request);
+    QCoro::Task<Response> resetPassword(RequestContext request);
+    QCoro::Task<Response> changePassword(RequestContext request, Session session);
 
 private:
+    crypto::PasswordCost passwordCost() const;
     QString issueToken(qint64 userId, const RequestContext& request);
     Response tokenAnswer(qint64 userId, const std::optional<QString>& email, const QString& token,
                          int status);
     void sendCode(const RequestContext& request, const QString& email, const QString& purpose);
-    // Spends the code: 400 when it is missing, expired, used up or wrong (a wrong try counts).
-    void consumeCode(const QString& email, const QString& purpose, const QString& code);
-    void rejectLogin(const QString& emailBucket, const QString& addressBucket);
-    const QString& dummyHash();
+    // Checks the code: 400 when it is missing, expired, used up or wrong (a wrong try counts).
+    // Returns the code's row; the caller deletes it in the transaction that uses it.
+    qint64 checkCode(const QString& email, const QString& purpose, const QString& code);
+    // Deletes the code checked before; 400 when another request used it meanwhile.
+    void spendCode(qint64 codeId);
+    [[noreturn]] void rejectLogin(const QString& emailBucket, const QString& addressBucket);
+    // A hash of a random password, so that a sign-in with an unknown e-mail takes as long as
+    // one with a wrong password.
+    QCoro::Task<QString> dummyHash();
 
     Services m_s;
     QString m_dummyHash;

@@ -4,20 +4,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QUrl>
 #include <QUrlQuery>
+#include <libpq-fe.h>
 
 namespace plodwise::server {
 
 namespace {
 
 QAtomicInteger<int> connectionCounter;
-
-[[noreturn]] void fail(const QString& what, const QSqlError& error) {
-    throw DbError(QStringLiteral("%1: %2").arg(what, error.text()).toStdString());
-}
 
 bool isPostgresUrl(const QString& location) {
     return location.startsWith(QLatin1String("postgres://")) ||
@@ -43,7 +41,26 @@ QString connectOptions(const QUrlQuery& query) {
     return options.join(u';');
 }
 
+constexpr qint64 reconnectIntervalMs = 250;
+
 } // namespace
+
+QVariant Row::value(const char* column) const {
+    const int index = indexOf(column);
+    return m_live ? m_live->value(index) : m_kept.at(index);
+}
+
+int Row::indexOf(const char* column) const {
+    const auto& names = m_columns->names;
+    for (std::size_t tried = 0; tried < names.size(); ++tried) {
+        const std::size_t at = (m_next + tried) % names.size();
+        if (names[at] == column) {
+            m_next = at + 1;
+            return int(at);
+        }
+    }
+    throw DbError(std::string("the result has no column ") + column);
+}
 
 Database::Database(const QString& location)
     : m_connectionName(
@@ -61,6 +78,9 @@ Database::Database(const QString& location)
             host = query.queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded);
             query.removeAllQueryItems(QStringLiteral("host"));
         }
+        // Connecting blocks the event loop: an unreachable host must not hold it for minutes.
+        if (!query.hasQueryItem(QStringLiteral("connect_timeout")))
+            query.addQueryItem(QStringLiteral("connect_timeout"), QStringLiteral("5"));
         m_db.setHostName(host);
         m_db.setPort(url.port(5432));
         m_db.setUserName(url.userName(QUrl::FullyDecoded));
@@ -69,7 +89,9 @@ Database::Database(const QString& location)
         m_db.setDatabaseName(url.path(QUrl::FullyDecoded).mid(1));
         m_db.setConnectOptions(connectOptions(query));
         if (!m_db.open())
-            fail(QStringLiteral("cannot connect to PostgreSQL"), m_db.lastError());
+            throw DbError(QStringLiteral("cannot connect to PostgreSQL: %1")
+                              .arg(m_db.lastError().text())
+                              .toStdString());
         execScript(QStringLiteral("SET client_min_messages TO WARNING"));
     } else {
         m_kind = Kind::Sqlite;
@@ -79,7 +101,9 @@ Database::Database(const QString& location)
         m_db.setDatabaseName(file.absoluteFilePath());
         m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
         if (!m_db.open())
-            fail(QStringLiteral("cannot open %1").arg(file.absoluteFilePath()), m_db.lastError());
+            throw DbError(QStringLiteral("cannot open %1: %2")
+                              .arg(file.absoluteFilePath(), m_db.lastError().text())
+                              .toStdString());
         QFile::setPermissions(file.absoluteFilePath(), QFile::ReadOwner | QFile::WriteOwner);
         execScript(QStringLiteral("PRAGMA journal_mode=WAL"));
         execScript(QStringLiteral("PRAGMA synchronous=NORMAL"));
@@ -94,22 +118,62 @@ Database::~Database() {
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
+bool Database::connectionLost() const {
+    if (m_kind != Kind::Postgres)
+        return false;
+    const QVariant handle = m_db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return true;
+    PGconn* connection = *static_cast<PGconn* const*>(handle.constData());
+    return !connection || PQstatus(connection) == CONNECTION_BAD;
+}
+
+void Database::fail(const QString& what, const QSqlError& error) {
+    const QString text = QStringLiteral("%1: %2").arg(what, error.text());
+    if (connectionLost()) {
+        qWarning("database connection lost (%s); it is opened again on demand", qPrintable(text));
+        m_lost = true;
+        throw DbUnavailable(text.toStdString());
+    }
+    throw DbError(text.toStdString());
+}
+
+void Database::ensureOpen() {
+    if (!m_lost)
+        return;
+    if (m_lastAttempt.isValid() && m_lastAttempt.elapsed() < reconnectIntervalMs)
+        throw DbUnavailable("the database connection is lost; reconnecting");
+    m_lastAttempt.start();
+    // Prepared statements belong to the lost session.
+    m_db.close();
+    m_statements.clear();
+    if (!m_db.open())
+        throw DbUnavailable(
+            QStringLiteral("cannot reconnect: %1").arg(m_db.lastError().text()).toStdString());
+    m_lost = false;
+    qInfo("database connection restored");
+    execScript(QStringLiteral("SET client_min_messages TO WARNING"));
+}
+
 void Database::execScript(const QString& sql) {
+    ensureOpen();
     QSqlQuery query(m_db);
     if (!query.exec(sql))
         fail(QStringLiteral("statement failed"), query.lastError());
 }
 
-QSqlQuery& Database::prepared(const QString& sql, const QVariantList& values) {
+Database::Statement& Database::prepared(const QString& sql, const QVariantList& values) {
+    ensureOpen();
     auto it = m_statements.find(sql);
     if (it == m_statements.end()) {
-        auto query = std::make_shared<QSqlQuery>(m_db);
-        query->setForwardOnly(true);
-        if (!query->prepare(sql))
-            fail(QStringLiteral("cannot prepare statement"), query->lastError());
-        it = m_statements.insert(sql, std::move(query));
+        auto statement = std::make_shared<Statement>(Statement{QSqlQuery(m_db), nullptr});
+        statement->query.setForwardOnly(true);
+        if (!statement->query.prepare(sql))
+            fail(QStringLiteral("cannot prepare statement"), statement->query.lastError());
+        it = m_statements.insert(sql, std::move(statement));
     }
-    QSqlQuery& query = **it;
+    Statement& statement = **it;
+    QSqlQuery& query = statement.query;
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values[i]);
     if (!query.exec()) {
@@ -117,18 +181,25 @@ QSqlQuery& Database::prepared(const QString& sql, const QVariantList& values) {
         query.finish();
         fail(QStringLiteral("statement failed"), error);
     }
-    return query;
+    if (!statement.columns) {
+        auto columns = std::make_shared<Row::Columns>();
+        const QSqlRecord record = query.record();
+        for (int i = 0; i < record.count(); ++i)
+            columns->names.push_back(record.fieldName(i).toLatin1());
+        statement.columns = std::move(columns);
+    }
+    return statement;
 }
 
 int Database::run(const QString& sql, const QVariantList& values) {
-    QSqlQuery& query = prepared(sql, values);
+    QSqlQuery& query = prepared(sql, values).query;
     const int affected = query.numRowsAffected();
     query.finish();
     return affected;
 }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& values) {
-    QSqlQuery& query = prepared(sql, values);
+    QSqlQuery& query = prepared(sql, values).query;
     if (!query.next()) {
         query.finish();
         throw DbError("statement returned no row");
@@ -138,27 +209,30 @@ QVariant Database::scalar(const QString& sql, const QVariantList& values) {
     return value;
 }
 
-std::optional<QVariantList> Database::one(const QString& sql, const QVariantList& values) {
-    QSqlQuery& query = prepared(sql, values);
+std::optional<Row> Database::one(const QString& sql, const QVariantList& values) {
+    Statement& statement = prepared(sql, values);
+    QSqlQuery& query = statement.query;
     if (!query.next()) {
         query.finish();
         return std::nullopt;
     }
-    QVariantList row;
-    const int columns = query.record().count();
-    row.reserve(columns);
+    QVariantList kept;
+    const auto columns = int(statement.columns->names.size());
+    kept.reserve(columns);
     for (int i = 0; i < columns; ++i)
-        row.append(query.value(i));
+        kept.append(query.value(i));
     query.finish();
-    return row;
+    return Row(statement.columns, nullptr, std::move(kept));
 }
 
 void Database::each(const QString& sql, const QVariantList& values,
-                    const std::function<void(const QSqlQuery&)>& row) {
-    QSqlQuery& query = prepared(sql, values);
+                    const std::function<void(const Row&)>& row) {
+    Statement& statement = prepared(sql, values);
+    QSqlQuery& query = statement.query;
+    const Row current(statement.columns, &query, {});
     try {
         while (query.next())
-            row(query);
+            row(current);
     } catch (...) {
         query.finish();
         throw;
@@ -167,6 +241,7 @@ void Database::each(const QString& sql, const QVariantList& values,
 }
 
 void Database::begin() {
+    ensureOpen();
     if (!m_db.transaction())
         fail(QStringLiteral("cannot begin a transaction"), m_db.lastError());
 }
@@ -177,7 +252,8 @@ void Database::commit() {
 }
 
 void Database::rollback() {
-    m_db.rollback();
+    if (!m_lost)
+        m_db.rollback();
 }
 
 } // namespace plodwise::server

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -9,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace plodwise::server {
 
@@ -17,8 +20,39 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The database cannot be reached (a PostgreSQL restart or failover). Nothing of the failed
+// work was committed; the connection is opened again on a later call.
+class DbUnavailable : public DbError {
+public:
+    using DbError::DbError;
+};
+
+// One row of a result, read by column name.
+class Row {
+public:
+    // The value of the named column; throws DbError when the result has no such column.
+    QVariant value(const char* column) const;
+
+private:
+    friend class Database;
+    struct Columns {
+        std::vector<QByteArray> names;
+    };
+    Row(std::shared_ptr<const Columns> columns, const QSqlQuery* live, QVariantList kept)
+        : m_columns(std::move(columns))
+        , m_live(live)
+        , m_kept(std::move(kept)) {}
+    int indexOf(const char* column) const;
+
+    std::shared_ptr<const Columns> m_columns;
+    const QSqlQuery* m_live;        // the statement's current row, while it is open
+    QVariantList m_kept;            // or the values, kept after the statement was closed
+    mutable std::size_t m_next = 0; // where the next name is likely: reads follow the columns
+};
+
 // One connection to SQLite or PostgreSQL. Every statement is prepared once, cached, and run
-// with bound values; nothing is ever pasted into SQL text.
+// with bound values; nothing is ever pasted into SQL text. A PostgreSQL connection that was
+// lost makes the call throw DbUnavailable and is opened again by a later call.
 class Database {
 public:
     enum class Kind { Sqlite, Postgres };
@@ -36,10 +70,10 @@ public:
     // The first column of the first row (e.g. of INSERT … RETURNING id); throws when empty.
     QVariant scalar(const QString& sql, const QVariantList& values = {});
     // The first row, or nothing.
-    std::optional<QVariantList> one(const QString& sql, const QVariantList& values = {});
+    std::optional<Row> one(const QString& sql, const QVariantList& values = {});
     // Calls `row` for every row while the statement is open.
     void each(const QString& sql, const QVariantList& values,
-              const std::function<void(const QSqlQuery&)>& row);
+              const std::function<void(const Row&)>& row);
 
     // Runs `work` in a transaction: committed when it returns, rolled back when it throws.
     template<typename Work>
@@ -64,7 +98,17 @@ public:
     void execScript(const QString& sql);
 
 private:
-    QSqlQuery& prepared(const QString& sql, const QVariantList& values);
+    struct Statement {
+        QSqlQuery query;
+        std::shared_ptr<const Row::Columns> columns; // known after the first run
+    };
+
+    Statement& prepared(const QString& sql, const QVariantList& values);
+    // Opens a lost connection again, at most every few hundred milliseconds.
+    void ensureOpen();
+    // Throws DbUnavailable when the connection is gone, otherwise DbError.
+    [[noreturn]] void fail(const QString& what, const QSqlError& error);
+    bool connectionLost() const;
     void begin();
     void commit();
     void rollback();
@@ -72,7 +116,9 @@ private:
     Kind m_kind = Kind::Sqlite;
     QString m_connectionName;
     QSqlDatabase m_db;
-    QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
+    QHash<QString, std::shared_ptr<Statement>> m_statements;
+    bool m_lost = false;
+    QElapsedTimer m_lastAttempt;
 };
 
 } // namespace plodwise::server

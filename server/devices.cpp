@@ -3,7 +3,6 @@
 #include "database.h"
 
 #include <QJsonArray>
-#include <QSqlQuery>
 
 namespace plodwise::server {
 
@@ -14,17 +13,17 @@ Response Devices::list(const Session& session) {
                        " WHERE d.user_id = ? AND EXISTS"
                        " (SELECT 1 FROM tokens t WHERE t.device_id = d.id)"
                        " ORDER BY d.last_login_at DESC, d.id DESC"),
-        {session.userId}, [&](const QSqlQuery& q) {
-            const QString client = q.value(1).toString();
-            const qint64 id = q.value(0).toLongLong();
+        {session.userId}, [&](const Row& row) {
+            const QString client = row.value("client").toString();
+            const qint64 id = row.value("id").toLongLong();
             array.append(QJsonObject{
                 {QStringLiteral("id"), QString::number(id)},
                 {QStringLiteral("isCurrent"), id == session.deviceId},
                 {QStringLiteral("deviceType"), QStringLiteral("desktop")},
                 {QStringLiteral("browserName"),
                  client == QLatin1String("desktop") ? QStringLiteral("Plodwise Desktop") : client},
-                {QStringLiteral("osName"), q.value(2).toString()},
-                {QStringLiteral("lastLoginAt"), q.value(3).toLongLong()},
+                {QStringLiteral("osName"), row.value("os_name").toString()},
+                {QStringLiteral("lastLoginAt"), row.value("last_login_at").toLongLong()},
                 {QStringLiteral("lastLoginCity"), QJsonValue()},
                 {QStringLiteral("lastLoginCountry"), QJsonValue()}});
         });

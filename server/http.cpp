@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <algorithm>
 #include <cmath>
 
 namespace plodwise::server {
@@ -38,33 +39,101 @@ Response Response::error(const HttpError& error) {
     return response;
 }
 
-RequestContext::RequestContext(const QHttpServerRequest& request, QStringList segments)
-    : m_request(request)
-    , m_segments(std::move(segments)) {}
+RequestContext::RequestContext(const QHttpServerRequest& request, QStringList segments,
+                               QHostAddress clientAddress)
+    : m_headers(request.headers())
+    , m_body(request.body())
+    , m_segments(std::move(segments))
+    , m_client(std::move(clientAddress)) {}
 
 QByteArray RequestContext::header(const char* name) const {
-    return m_request.value(QByteArray(name));
+    for (const auto& [key, value] : m_headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
 }
 
 QString RequestContext::deviceId() const {
     return QString::fromUtf8(header("X-Device-Id")).trimmed();
 }
 
-QHostAddress RequestContext::remoteAddress() const {
-    return m_request.remoteAddress();
+namespace {
+
+bool validText(const QJsonValue& value) {
+    if (value.isString())
+        return value.toString().isValidUtf16();
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        return std::all_of(array.begin(), array.end(),
+                           [](const QJsonValue& item) { return validText(item); });
+    }
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (!it.key().isValidUtf16() || !validText(it.value()))
+                return false;
+        }
+    }
+    return true;
 }
 
+std::optional<QHostAddress> parseAddress(QByteArray text) {
+    text = text.trimmed();
+    if (text.startsWith('[') && text.endsWith(']'))
+        text = text.mid(1, text.size() - 2);
+    QHostAddress address;
+    if (text.isEmpty() || !address.setAddress(QString::fromLatin1(text)))
+        return std::nullopt;
+    return address;
+}
+
+// IPv4 peers of a dual-stack listener come as ::ffff:a.b.c.d.
+QHostAddress plain(const QHostAddress& address) {
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4) : address;
+}
+
+bool trusted(const QHostAddress& address, const QList<Subnet>& proxies) {
+    return std::any_of(proxies.begin(), proxies.end(),
+                       [&](const Subnet& subnet) { return address.isInSubnet(subnet); });
+}
+
+} // namespace
+
 QJsonObject RequestContext::jsonObject() const {
-    const QByteArray raw = m_request.body();
-    if (raw.trimmed().isEmpty())
+    if (m_body.trimmed().isEmpty())
         throw HttpError::badRequest(QStringLiteral("A JSON object body is required."));
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(raw, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(m_body, &error);
     if (error.error != QJsonParseError::NoError)
         throw HttpError::badRequest(QStringLiteral("The body is not valid JSON."));
     if (!document.isObject())
         throw HttpError::badRequest(QStringLiteral("The body must be a JSON object."));
-    return document.object();
+    const QJsonObject object = document.object();
+    if (!validText(object))
+        throw HttpError::badRequest(
+            QStringLiteral("Text in the body holds a lone surrogate (\\uD800 to \\uDFFF "
+                           "without its pair); it cannot be stored as it was sent."));
+    return object;
+}
+
+QHostAddress clientAddress(const QHostAddress& peer, const QByteArray& forwardedFor,
+                           const QList<Subnet>& trustedProxies) {
+    QHostAddress client = plain(peer);
+    if (trustedProxies.isEmpty() || !trusted(client, trustedProxies))
+        return client;
+    const QList<QByteArray> hops = forwardedFor.split(',');
+    for (auto it = hops.crbegin(); it != hops.crend(); ++it) {
+        const auto hop = parseAddress(*it);
+        if (!hop)
+            return client;
+        client = plain(*hop);
+        if (!trusted(client, trustedProxies))
+            return client;
+    }
+    return client;
 }
 
 namespace body {

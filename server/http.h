@@ -50,23 +50,38 @@ struct Response {
     static Response error(const HttpError& error);
 };
 
-// One API request as the handlers see it.
+// One API request as the handlers see it. It holds copies of what it needs, so it stays
+// valid while a handler waits for password work after the HTTP request object moved on.
 class RequestContext {
 public:
-    RequestContext(const QHttpServerRequest& request, QStringList segments);
+    RequestContext(const QHttpServerRequest& request, QStringList segments,
+                   QHostAddress clientAddress);
 
     QByteArray header(const char* name) const;
     // The client's X-Device-Id, trimmed; empty when missing.
     QString deviceId() const;
-    QHostAddress remoteAddress() const;
+    // The client's address: the peer's, or behind a trusted proxy the one it forwarded.
+    const QHostAddress& clientAddress() const { return m_client; }
     const QStringList& segments() const { return m_segments; }
-    // The body as a JSON object: 400 when it is missing, malformed or not an object.
+    // The body as a JSON object: 400 when it is missing, malformed or not an object, or
+    // when any text in it is not valid UTF-16 (a lone surrogate could not be stored as sent).
     QJsonObject jsonObject() const;
 
 private:
-    const QHttpServerRequest& m_request;
+    QList<QPair<QByteArray, QByteArray>> m_headers;
+    QByteArray m_body;
     QStringList m_segments;
+    QHostAddress m_client;
 };
+
+// A subnet as QHostAddress::parseSubnet gives it.
+using Subnet = QPair<QHostAddress, int>;
+
+// The address of the client: `peer`, unless `peer` is one of `trustedProxies`; then the
+// nearest address in X-Forwarded-For that is not a trusted proxy (the header is read from
+// the right, where the proxy appended what it saw). A malformed entry counts as the peer.
+QHostAddress clientAddress(const QHostAddress& peer, const QByteArray& forwardedFor,
+                           const QList<Subnet>& trustedProxies);
 
 // Typed reads of request members. Absent and null read as nothing; another JSON type, or a
 // value outside its range, refuses the request with 400 naming the member.

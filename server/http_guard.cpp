@@ -1,6 +1,8 @@
 #include "http_guard.h"
 
 #include <QTcpSocket>
+#include <algorithm>
+#include <cctype>
 #include <sys/socket.h>
 
 namespace plodwise::server {
@@ -69,12 +71,59 @@ qsizetype ConnectionGuard::takeHeaderBytes(const QByteArray& data, qsizetype fro
     return used;
 }
 
+ConnectionGuard* ConnectionGuard::of(QTcpSocket* socket) {
+    return socket->findChild<ConnectionGuard*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+bool ConnectionGuard::acceptRequestLine(const QByteArray& line) {
+    static const QList<QByteArray> methods{"GET",   "HEAD",   "POST",   "PUT",
+                                           "PATCH", "DELETE", "OPTIONS"};
+    const QList<QByteArray> parts = line.split(' ');
+    const auto printable = [](const QByteArray& text) {
+        return !text.isEmpty() &&
+               std::all_of(text.begin(), text.end(), [](char c) { return c > 0x20 && c < 0x7f; });
+    };
+    if (parts.size() != 3 || !printable(parts[0]) || !printable(parts[1]) ||
+        !(parts[1].startsWith('/') || parts[1] == "*" || parts[1].startsWith("http://") ||
+          parts[1].startsWith("https://"))) {
+        refuse(400, "Bad Request", "The request line is malformed.");
+        return false;
+    }
+    const QByteArray& version = parts[2];
+    if (version.size() != 8 || !version.startsWith("HTTP/") || !std::isdigit(version[5]) ||
+        version[6] != '.' || !std::isdigit(version[7])) {
+        refuse(400, "Bad Request", "The request line is malformed.");
+        return false;
+    }
+    if (version != "HTTP/1.1" && version != "HTTP/1.0") {
+        refuse(505, "HTTP Version Not Supported", "Only HTTP/1.0 and HTTP/1.1 are served.");
+        return false;
+    }
+    if (!methods.contains(parts[0])) {
+        refuse(501, "Not Implemented", "The server does not know this method.");
+        return false;
+    }
+    m_http10 = version == "HTTP/1.0";
+    return true;
+}
+
 void ConnectionGuard::startBody() {
     qint64 length = 0;
     int lengths = 0;
     bool expectContinue = false;
-    const QList<QByteArray> lines = m_headers.split('\n');
+    QList<QByteArray> lines = m_headers.split('\n');
     m_headers.clear();
+    // Empty lines before a request are allowed and skipped.
+    while (!lines.isEmpty() && lines.front().trimmed().isEmpty())
+        lines.removeFirst();
+    if (lines.isEmpty())
+        return;
+    QByteArray requestLine = lines.takeFirst();
+    if (requestLine.endsWith('\r'))
+        requestLine.chop(1);
+    if (!acceptRequestLine(requestLine))
+        return;
+    m_closeAfter = m_http10;
     for (const QByteArray& rawLine : lines) {
         const qsizetype colon = rawLine.indexOf(':');
         if (colon <= 0)
@@ -94,6 +143,11 @@ void ConnectionGuard::startBody() {
             return;
         } else if (name == "expect" && value.toLower() == "100-continue") {
             expectContinue = true;
+        } else if (name == "connection") {
+            for (const QByteArray& token : value.toLower().split(',')) {
+                if (token.trimmed() == "close")
+                    m_closeAfter = true;
+            }
         }
     }
     if (length > m_maxBody) {
@@ -104,6 +158,25 @@ void ConnectionGuard::startBody() {
         m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
     m_bodyLeft = length;
     m_state = length > 0 ? State::Body : State::Headers;
+}
+
+void ConnectionGuard::deliver(quint64 ticket, QByteArray answer, bool close) {
+    if (m_closing)
+        return;
+    m_waiting.emplace(ticket, std::pair(std::move(answer), close));
+    for (auto it = m_waiting.begin(); it != m_waiting.end() && it->first == m_nextToSend;
+         it = m_waiting.erase(it), ++m_nextToSend) {
+        if (m_socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        m_socket->write(it->second.first);
+        if (it->second.second) {
+            // Sends what is buffered, then closes; nothing after this answer goes out.
+            m_closing = true;
+            m_waiting.clear();
+            m_socket->disconnectFromHost();
+            return;
+        }
+    }
 }
 
 void ConnectionGuard::refuse(int status, const char* reason, const char* message) {

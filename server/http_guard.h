@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QTcpServer>
 #include <QTimer>
+#include <map>
+#include <utility>
 
 #if QT_CONFIG(ssl)
 #include <QSslServer>
@@ -17,13 +19,31 @@ namespace plodwise::server {
 // enforced here, on the raw bytes of each connection, before its parser sees them: a
 // Content-Length above the limit answers 413 as soon as the headers are in, a header block
 // above 16 KiB answers 431, and a chunked body (whose size is unknown up front) answers 411.
-// The refused connection is closed. Connections idle for two minutes are closed too.
+// A request line that is not "METHOD target HTTP/1.x" answers 400 (501 for a method the
+// server does not know, 505 for another HTTP version); Qt's parser would drop it without an
+// answer. The refused connection is closed. Connections idle for two minutes are closed too.
+//
+// Answers leave through here as well, in the order of their requests even when one of them
+// is finished later than the next, and the connection is closed after an answer whose
+// request said "Connection: close" or came as HTTP/1.0.
 class ConnectionGuard final : public QObject {
+    Q_OBJECT
+
 public:
     ConnectionGuard(QTcpSocket* socket, qint64 maxBodyBytes);
 
     static constexpr qsizetype maxHeaderBytes = 16 * 1024;
     static constexpr int idleTimeoutMs = 120 * 1000;
+
+    // The guard of a connection that a GuardedTcpServer or GuardedSslServer accepted.
+    static ConnectionGuard* of(QTcpSocket* socket);
+
+    // Whether the connection ends after the answer to the request being handled.
+    bool closesAfterAnswer() const { return m_closeAfter; }
+    // The place of the next answer in the connection's order.
+    quint64 reserveAnswer() { return m_reserved++; }
+    // Sends `answer` once every earlier answer has gone; closes after it when `close`.
+    void deliver(quint64 ticket, QByteArray answer, bool close);
 
 private:
     enum class State { Headers, Body, Refused };
@@ -32,6 +52,8 @@ private:
     // Returns how many bytes of `data` belong to the header block, or -1 when it goes on.
     qsizetype takeHeaderBytes(const QByteArray& data, qsizetype from);
     void startBody();
+    // Checks the request line; false after refusing the request.
+    bool acceptRequestLine(const QByteArray& line);
     void refuse(int status, const char* reason, const char* message);
 
     QTcpSocket* m_socket;
@@ -40,6 +62,12 @@ private:
     QByteArray m_headers;
     qint64 m_bodyLeft = 0;
     QTimer m_idle;
+    bool m_http10 = false;
+    bool m_closeAfter = false;
+    quint64 m_reserved = 0;
+    quint64 m_nextToSend = 0;
+    std::map<quint64, std::pair<QByteArray, bool>> m_waiting; // later answers, ready early
+    bool m_closing = false;
 };
 
 // A TCP server whose connections each get a ConnectionGuard before the HTTP server reads them.

@@ -213,7 +213,6 @@ Mail codeMail(const QString& to, const QString& language, const QString& purpose
     mail.to = to;
     mail.language = lang;
     mail.purpose = purpose;
-    mail.code = code;
     mail.subject =
         QString::fromUtf8(purpose == QLatin1String("reset") ? t.resetSubject : t.verifySubject);
     mail.text = QString::fromUtf8(t.body).arg(code);
@@ -235,7 +234,6 @@ QByteArray renderMail(const Mail& mail, const QString& from, qint64 nowMs) {
     out += "Content-Transfer-Encoding: 8bit\r\n";
     out += "Content-Language: " + mail.language.toUtf8() + "\r\n";
     out += "X-Plodwise-Purpose: " + mail.purpose.toUtf8() + "\r\n";
-    out += "X-Plodwise-Code: " + mail.code.toUtf8() + "\r\n";
     out += "\r\n";
     QByteArray text = mail.text.toUtf8();
     text.replace("\r\n", "\n").replace("\n", "\r\n");

@@ -13,7 +13,6 @@ struct Mail {
     QString to;
     QString language; // one of en, zh, es, pt, ja, ko
     QString purpose;  // "verify" or "reset"
-    QString code;
     QString subject;
     QString text;
 };

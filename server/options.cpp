@@ -148,6 +148,23 @@ std::optional<ServerOptions> parseCommandLine(const QStringList& arguments, int*
     add(QStringLiteral("feedback-per-hour"),
         QStringLiteral("Feedback messages per account per hour."), QStringLiteral("n"),
         QString::number(defaults.feedbackPerHour));
+    add(QStringLiteral("max-tasks-per-account"),
+        QStringLiteral("Tasks one account may hold; one more answers 409."), QStringLiteral("n"),
+        QString::number(options.maxTasksPerAccount));
+    add(QStringLiteral("trusted-proxy"),
+        QStringLiteral("Address or subnet (10.0.0.0/8) of a load balancer in front of this "
+                       "server; may be given more than once. Only requests from it are "
+                       "taken to come from the client its X-Forwarded-For names, for the "
+                       "per-address limits. Default: none, the header is ignored."),
+        QStringLiteral("address"));
+    add(QStringLiteral("password-threads"),
+        QStringLiteral("Worker threads that hash and check passwords off the event loop. "
+                       "Default: one fewer than the cores, 1 to 4."),
+        QStringLiteral("n"));
+    add(QStringLiteral("password-jobs-per-address"),
+        QStringLiteral("Sign-ins one client address may have waiting for a password check at "
+                       "once; more answer 429."),
+        QStringLiteral("n"), QString::number(options.passwordJobsPerAddress));
 
     if (!parser.parse(arguments)) {
         printError(parser.errorText());
@@ -212,11 +229,26 @@ std::optional<ServerOptions> parseCommandLine(const QStringList& arguments, int*
         !readInt(parser, QStringLiteral("code-cooldown"), 1, &l.codeCooldownSeconds) ||
         !readInt(parser, QStringLiteral("codes-per-address"), 1, &l.codesPerAddressPerHour) ||
         !readInt(parser, QStringLiteral("guests-per-address"), 1, &l.guestsPerAddressPerHour) ||
-        !readInt(parser, QStringLiteral("feedback-per-hour"), 1, &l.feedbackPerHour)) {
+        !readInt(parser, QStringLiteral("feedback-per-hour"), 1, &l.feedbackPerHour) ||
+        !readInt(parser, QStringLiteral("max-tasks-per-account"), 1, &options.maxTasksPerAccount) ||
+        !readInt(parser, QStringLiteral("password-threads"), 1, &options.passwordThreads) ||
+        !readInt(parser, QStringLiteral("password-jobs-per-address"), 1,
+                 &options.passwordJobsPerAddress)) {
         *exitCode = 2;
         return std::nullopt;
     }
     options.maxBodyBytes = maxBody;
+    for (const QString& proxy : parser.values(QStringLiteral("trusted-proxy"))) {
+        const QString subnet =
+            proxy.contains(u'/')
+                ? proxy
+                : proxy + (proxy.contains(u':') ? QStringLiteral("/128") : QStringLiteral("/32"));
+        const auto parsed = QHostAddress::parseSubnet(subnet);
+        if (parsed.first.isNull())
+            return fail(
+                QStringLiteral("--trusted-proxy needs an IP address or subnet, not %1").arg(proxy));
+        options.trustedProxies.append(parsed);
+    }
     return options;
 }
 

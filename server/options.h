@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QHostAddress>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -44,8 +46,17 @@ struct ServerOptions {
     QString timeZone;
     qint64 maxBodyBytes = 256 * 1024;
     RateLimits limits;
-    // Keep each account's last list answer until its data or the day changes (off only to
-    // measure the uncached path).
+    // Tasks one account may hold; creating one more answers 409.
+    int maxTasksPerAccount = 10000;
+    // Proxies (load balancers) whose X-Forwarded-For names the client; from anyone else the
+    // header is ignored.
+    QList<QPair<QHostAddress, int>> trustedProxies; // as QHostAddress::parseSubnet gives them
+    // Password hashing runs on this many worker threads, off the event loop.
+    int passwordThreads = 0; // 0: one fewer than the cores, 1 to 4
+    // Sign-ins (and other password work) one client address may have waiting at once.
+    int passwordJobsPerAddress = 4;
+    // Keep each account's last list answer until its data or the day changes, and each
+    // task's JSON until its row or the day changes (off only to measure the uncached path).
     bool cacheTaskLists = true;
     // Argon2id cost. Only code (the tests) may lower it; the command line keeps the floor.
     quint64 passwordOpsLimit = 2;

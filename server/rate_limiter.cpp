@@ -17,7 +17,7 @@ std::optional<qint64> RateLimiter::retryAfter(const QString& bucket, int limit,
                               {bucket, now - windowMs, limit - 1});
     if (!row)
         return std::nullopt;
-    const qint64 freeAt = row->at(0).toLongLong() + windowMs;
+    const qint64 freeAt = row->value("at").toLongLong() + windowMs;
     return qMax<qint64>(1, (freeAt - now + 999) / 1000);
 }
 

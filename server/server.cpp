@@ -8,14 +8,17 @@
 #include "http_guard.h"
 #include "mailer.h"
 #include "migrations.h"
+#include "password_work.h"
 #include "platform/clock.h"
 #include "rate_limiter.h"
+#include "state/fire_and_forget.h"
 #include "streak.h"
 #include "tasks.h"
 
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QPointer>
 #include <QTcpSocket>
 #include <functional>
 
@@ -130,13 +133,16 @@ const char* reasonPhrase(int status) {
         return "Payload Too Large";
     case 429:
         return "Too Many Requests";
+    case 503:
+        return "Service Unavailable";
     default:
         return "Internal Server Error";
     }
 }
 
-// The whole answer in one buffer, so the socket sends it with as few writes as it can.
-QByteArray serialize(const Response& response) {
+// The whole answer in one buffer, so the socket sends it with as few writes as it can. The
+// answer to HEAD has the headers of the full answer and no body.
+QByteArray serialize(const Response& response, bool head, bool close) {
     QByteArray out;
     out.reserve(response.body.size() + 256);
     out += "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) +
@@ -146,11 +152,51 @@ QByteArray serialize(const Response& response) {
     for (const auto& [name, value] : response.headers)
         out += name + ": " + value + "\r\n";
     out += "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n";
+    if (close)
+        out += "Connection: close\r\n";
     if (response.status != 204)
         out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     out += "\r\n";
-    out += response.body;
+    if (!head)
+        out += response.body;
     return out;
+}
+
+// The answer to a request whose handler threw.
+Response failure(std::exception_ptr error, const QString& what) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpError& e) {
+        return Response::error(e);
+    } catch (const DbUnavailable&) {
+        // Logged once by the database when the connection went. The program keeps its queued
+        // work and tries again later.
+        return Response::error(HttpError(
+            503, QStringLiteral("The database cannot be reached; try again shortly."), 1));
+    } catch (const PasswordWork::Cancelled&) {
+        return Response::error(
+            HttpError(503, QStringLiteral("The server is shutting down; try again shortly."), 1));
+    } catch (const std::exception& e) {
+        qWarning("%s failed: %s", qPrintable(what), e.what());
+    } catch (...) {
+        qWarning("%s failed", qPrintable(what));
+    }
+    return Response::error(HttpError(500, QStringLiteral("Internal server error.")));
+}
+
+// Finishes a request whose handler waits for password work, then answers on its connection
+// (if it is still open) in its place in the connection's order.
+QCoro::Task<void> answerLater(QCoro::Task<Response> work, QPointer<ConnectionGuard> connection,
+                              quint64 ticket, bool head, bool close, QString what) {
+    Response response;
+    try {
+        Response finished = co_await std::move(work);
+        response = std::move(finished);
+    } catch (...) {
+        response = failure(std::current_exception(), what);
+    }
+    if (connection)
+        connection->deliver(ticket, serialize(response, head, close), close);
 }
 
 } // namespace
@@ -160,7 +206,10 @@ Server::Server(ServerOptions options, const Clock& clock, QObject* parent)
     , m_options(std::move(options))
     , m_clock(clock) {}
 
-Server::~Server() = default;
+Server::~Server() {
+    // Sign-ins still waiting for a worker end first, while everything they use is here.
+    m_passwords.reset();
+}
 
 bool Server::start(QString* error) {
     if (!crypto::initialize()) {
@@ -174,9 +223,11 @@ bool Server::start(QString* error) {
         *error = QString::fromUtf8(e.what());
         return false;
     }
+    m_passwords =
+        std::make_unique<PasswordWork>(m_options.passwordThreads, m_options.passwordJobsPerAddress);
     m_limiter = std::make_unique<RateLimiter>(*m_db, m_clock);
     m_mailer = makeMailer(m_options);
-    const Services services{*m_db, m_clock, *m_limiter, *m_mailer, m_options};
+    const Services services{*m_db, m_clock, *m_limiter, *m_mailer, *m_passwords, m_options};
     m_accounts = std::make_unique<Accounts>(services);
     m_tasks = std::make_unique<Tasks>(services);
     m_streaks = std::make_unique<Streaks>(services);
@@ -216,6 +267,10 @@ quint16 Server::port() const {
     return m_listener ? m_listener->serverPort() : 0;
 }
 
+int Server::passwordJobsInFlight() const {
+    return m_passwords ? m_passwords->inFlight() : 0;
+}
+
 void Server::housekeeping() {
     try {
         const auto& l = m_options.limits;
@@ -227,18 +282,27 @@ void Server::housekeeping() {
 }
 
 bool Server::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
-    Response response;
+    ConnectionGuard* connection = ConnectionGuard::of(socket);
+    if (!connection)
+        return false;
+    const bool head = request.method() == Method::Head;
+    const bool close = connection->closesAfterAnswer();
+    const quint64 ticket = connection->reserveAnswer();
+    const auto what = [&request] {
+        return methodName(request.method()) + u' ' + request.url().path();
+    };
+    Outcome outcome;
     try {
-        response = dispatch(request);
-    } catch (const HttpError& e) {
-        response = Response::error(e);
-    } catch (const std::exception& e) {
-        qWarning("%s %s failed: %s", qPrintable(methodName(request.method())),
-                 qPrintable(request.url().path()), e.what());
-        response = Response::error(HttpError(500, QStringLiteral("Internal server error.")));
+        outcome = dispatch(request);
+    } catch (...) {
+        outcome.now = failure(std::current_exception(), what());
     }
-    if (socket->isOpen())
-        socket->write(serialize(response));
+    if (outcome.later)
+        fireAndForget(
+            answerLater(std::move(*outcome.later), connection, ticket, head, close, what()),
+            "answering a request");
+    else
+        connection->deliver(ticket, serialize(outcome.now, head, close), close);
     return true;
 }
 
@@ -271,16 +335,17 @@ Response Server::staticFile(const QString& resource, const QByteArray& contentTy
     return response;
 }
 
-Response Server::dispatch(const QHttpServerRequest& request) {
+Server::Outcome Server::dispatch(const QHttpServerRequest& request) {
     const QString path = request.url().path();
     if (path == QLatin1String("/connect.html") || path == QLatin1String("/connect.js")) {
         if (request.method() != Method::Get)
             throw HttpError(405, QStringLiteral("Only GET is allowed here."));
-        return path.endsWith(QLatin1String(".js"))
-                   ? staticFile(QStringLiteral(":/connect/connect.js"),
-                                "text/javascript; charset=utf-8")
-                   : staticFile(QStringLiteral(":/connect/connect.html"),
-                                "text/html; charset=utf-8");
+        return {
+            path.endsWith(QLatin1String(".js"))
+                ? staticFile(QStringLiteral(":/connect/connect.js"),
+                             "text/javascript; charset=utf-8")
+                : staticFile(QStringLiteral(":/connect/connect.html"), "text/html; charset=utf-8"),
+            std::nullopt};
     }
     if (path.startsWith(QLatin1String("/api/")))
         return dispatchApi(request, path.mid(5).split(u'/'));
@@ -322,14 +387,16 @@ void Server::buildRoutes() {
         {Method::Post,
          {"auth", "login"},
          true,
-         [this](Ctx c, Ids) {
-             return m_accounts->login(c);
+         {},
+         [this](RequestContext c) {
+             return m_accounts->login(std::move(c));
          }},
         {Method::Post,
          {"auth", "register"},
          false,
-         [this](Ctx c, Ids) {
-             return m_accounts->registerAccount(c);
+         {},
+         [this](RequestContext c) {
+             return m_accounts->registerAccount(std::move(c));
          }},
         {Method::Get, {"auth", "me"}, false, authed([this](Ctx, const Session& s, Ids) {
              return m_accounts->me(s);
@@ -352,13 +419,18 @@ void Server::buildRoutes() {
         {Method::Post,
          {"auth", "reset-password"},
          false,
-         [this](Ctx c, Ids) {
-             return m_accounts->resetPassword(c);
+         {},
+         [this](RequestContext c) {
+             return m_accounts->resetPassword(std::move(c));
          }},
         {Method::Post,
          {"auth", "change-password"},
          false,
-         authed([this](Ctx c, const Session& s, Ids) { return m_accounts->changePassword(c, s); })},
+         {},
+         [this](RequestContext c) {
+             const Session session = m_accounts->authenticate(c);
+             return m_accounts->changePassword(std::move(c), session);
+         }},
         {Method::Get, {"tasks"}, false, authed([this](Ctx, const Session& s, Ids) {
              return m_tasks->list(s);
          })},
@@ -407,7 +479,8 @@ void Server::buildRoutes() {
     };
 }
 
-Response Server::dispatchApi(const QHttpServerRequest& request, const QStringList& segments) {
+Server::Outcome Server::dispatchApi(const QHttpServerRequest& request,
+                                    const QStringList& segments) {
     QStringList allowed;
     for (const Route& route : m_routes) {
         const auto ids = match(route.pattern, segments);
@@ -418,15 +491,20 @@ Response Server::dispatchApi(const QHttpServerRequest& request, const QStringLis
             continue;
         }
         checkClient(request, route.browserSignIn);
-        const RequestContext context(request, segments);
-        return route.handler(context, *ids);
+        RequestContext context(request, segments,
+                               clientAddress(request.remoteAddress(),
+                                             request.value(QByteArrayLiteral("X-Forwarded-For")),
+                                             m_options.trustedProxies));
+        if (route.later)
+            return {{}, route.later(std::move(context))};
+        return {route.handler(context, *ids), std::nullopt};
     }
     if (!allowed.isEmpty()) {
         Response response = Response::error(HttpError(
             405,
             QStringLiteral("This endpoint does not answer %1.").arg(methodName(request.method()))));
         response.headers.append({"Allow", allowed.join(QStringLiteral(", ")).toLatin1()});
-        return response;
+        return {response, std::nullopt};
     }
     throw HttpError::notFound(QStringLiteral("There is no such endpoint."));
 }

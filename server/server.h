@@ -1,13 +1,16 @@
 #pragma once
 
+#include "http.h"
 #include "options.h"
 
 #include <QAbstractHttpServer>
+#include <QCoro/QCoroTask>
 #include <QHttpServerRequest>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTcpServer;
 
@@ -18,6 +21,7 @@ class Clock;
 namespace plodwise::server {
 
 class Database;
+class PasswordWork;
 class RateLimiter;
 class Mailer;
 class Accounts;
@@ -25,12 +29,11 @@ class Tasks;
 class Streaks;
 class Devices;
 class Feedback;
-struct Response;
 struct Session;
-class RequestContext;
 
 // The Plodwise server: the JSON API under /api and the browser sign-in page. Everything runs
-// on the thread that owns it; "today" comes from `clock`.
+// on the thread that owns it, the database included; only password hashing runs on a few
+// worker threads (PasswordWork). "Today" comes from `clock`.
 class Server final : public QAbstractHttpServer {
 public:
     Server(ServerOptions options, const Clock& clock, QObject* parent = nullptr);
@@ -40,28 +43,40 @@ public:
     // when something is missing.
     bool start(QString* error);
     quint16 port() const;
+    // Password checks and hashes waiting or running on the workers.
+    int passwordJobsInFlight() const;
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
 
 private:
+    using Handler = std::function<Response(const RequestContext&, const QList<qint64>&)>;
+    // For the routes that hash or check a password: finished later, on the event loop.
+    using LaterHandler = std::function<QCoro::Task<Response>(RequestContext)>;
     struct Route {
         QHttpServerRequest::Method method;
         QStringList pattern; // "#" stands for an id
         bool browserSignIn = false;
-        std::function<Response(const RequestContext&, const QList<qint64>&)> handler;
+        Handler handler;
+        LaterHandler later = {};
+    };
+    // An answer now, or one that a handler finishes later.
+    struct Outcome {
+        Response now;
+        std::optional<QCoro::Task<Response>> later;
     };
 
     void buildRoutes();
-    Response dispatch(const QHttpServerRequest& request);
-    Response dispatchApi(const QHttpServerRequest& request, const QStringList& segments);
+    Outcome dispatch(const QHttpServerRequest& request);
+    Outcome dispatchApi(const QHttpServerRequest& request, const QStringList& segments);
     Response staticFile(const QString& resource, const QByteArray& contentType);
     void checkClient(const QHttpServerRequest& request, bool browserSignIn) const;
     void housekeeping();
 
     ServerOptions m_options;
     const Clock& m_clock;
+    std::unique_ptr<PasswordWork> m_passwords;
     std::unique_ptr<Database> m_db;
     std::unique_ptr<RateLimiter> m_limiter;
     std::unique_ptr<Mailer> m_mailer;

@@ -12,6 +12,7 @@ namespace plodwise::server {
 
 class Database;
 class Mailer;
+class PasswordWork;
 class RateLimiter;
 struct ServerOptions;
 
@@ -21,6 +22,7 @@ struct Services {
     const Clock& clock;
     RateLimiter& limiter;
     Mailer& mailer;
+    PasswordWork& passwords;
     const ServerOptions& options;
 };
 

@@ -21,15 +21,18 @@ QJsonObject Streaks::load(qint64 userId) {
                                 {userId});
     if (!row)
         throw HttpError(401, QStringLiteral("The sign-in has expired or was revoked."));
-    const QString created = row->at(0).toString();
-    QJsonObject object{
-        {QStringLiteral("startDate"), row->at(1).isNull() ? created : row->at(1).toString()},
-        {QStringLiteral("completedDates"),
-         row->at(2).isNull() ? QJsonArray()
-                             : QJsonDocument::fromJson(row->at(2).toString().toUtf8()).array()},
-        {QStringLiteral("accountCreatedDate"), created}};
-    if (!row->at(3).isNull())
-        object.insert(QStringLiteral("lastVisitDate"), row->at(3).toString());
+    const QString created = row->value("created_date").toString();
+    const QVariant start = row->value("start_date");
+    const QVariant dates = row->value("completed_dates");
+    const QVariant lastVisit = row->value("last_visit_date");
+    QJsonObject object{{QStringLiteral("startDate"), start.isNull() ? created : start.toString()},
+                       {QStringLiteral("completedDates"),
+                        dates.isNull()
+                            ? QJsonArray()
+                            : QJsonDocument::fromJson(dates.toString().toUtf8()).array()},
+                       {QStringLiteral("accountCreatedDate"), created}};
+    if (!lastVisit.isNull())
+        object.insert(QStringLiteral("lastVisitDate"), lastVisit.toString());
     return object;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <algorithm>
+#include <cmath>
 
 namespace plodwise::server {
 
@@ -38,8 +39,9 @@ TaskRepeat readRepeat(const QJsonObject& object) {
                 QStringLiteral("repeat.weekdays must list at least one weekday."));
         QList<int> list;
         for (const QJsonValue& day : days.toArray()) {
+            // In range before the cast: a cast of a number outside it is undefined.
             const double n = day.toDouble(-1);
-            if (!day.isDouble() || n != int(n) || n < 0 || n > 6)
+            if (!day.isDouble() || !(n >= 0 && n <= 6) || std::trunc(n) != n)
                 throw HttpError::badRequest(
                     QStringLiteral("repeat.weekdays must hold whole numbers 0 to 6."));
             if (!list.contains(int(n)))

@@ -5,10 +5,12 @@
 #include "options.h"
 #include "platform/clock.h"
 #include "task_input.h"
+#include "task_row.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
-#include <QSqlQuery>
+#include <cmath>
 
 namespace plodwise::server {
 
@@ -16,118 +18,6 @@ namespace {
 
 // Bound on the memory the list answers may hold.
 constexpr qsizetype maxCachedBytes = 32 * 1024 * 1024;
-
-const QString columns = QStringLiteral(
-    "id, title, description, task_type, created_date, due_date, postponed_from, target_count,"
-    " checked_count, completed_date, last_checked_date, completed_at, repeat_kind,"
-    " repeat_weekdays, repeat_month_day, sort_order, updated_at, reminder_at");
-
-// A task as stored. For a repeating task checkedCount belongs to lastCheckedDate.
-struct StoredTask {
-    qint64 id = 0;
-    QString title;
-    std::optional<QString> description;
-    QString type = QStringLiteral("once");
-    QString createdDate;
-    std::optional<QString> dueDate;
-    std::optional<QString> postponedFrom;
-    qint64 targetCount = 1;
-    qint64 checkedCount = 0;
-    std::optional<QString> completedDate;
-    std::optional<QString> lastCheckedDate;
-    std::optional<qint64> completedAt;
-    std::optional<TaskRepeat> repeat;
-    qint64 sortOrder = 0;
-    qint64 updatedAt = 0;
-    std::optional<qint64> reminderAt;
-
-    bool isRepeat() const { return type == QLatin1String("repeat"); }
-    qint64 countOn(const QString& today) const {
-        return !isRepeat() || lastCheckedDate == today ? checkedCount : 0;
-    }
-    bool doneOn(const QString& today) const {
-        return isRepeat() ? countOn(today) >= targetCount : completedDate.has_value();
-    }
-};
-
-std::optional<QString> optText(const QVariant& v) {
-    return v.isNull() ? std::nullopt : std::optional(v.toString());
-}
-
-std::optional<qint64> optNumber(const QVariant& v) {
-    return v.isNull() ? std::nullopt : std::optional(v.toLongLong());
-}
-
-StoredTask readRow(const QSqlQuery& q) {
-    StoredTask t;
-    t.id = q.value(0).toLongLong();
-    t.title = q.value(1).toString();
-    t.description = optText(q.value(2));
-    t.type = q.value(3).toString();
-    t.createdDate = q.value(4).toString();
-    t.dueDate = optText(q.value(5));
-    t.postponedFrom = optText(q.value(6));
-    t.targetCount = q.value(7).toLongLong();
-    t.checkedCount = q.value(8).toLongLong();
-    t.completedDate = optText(q.value(9));
-    t.lastCheckedDate = optText(q.value(10));
-    t.completedAt = optNumber(q.value(11));
-    if (!q.value(12).isNull()) {
-        TaskRepeat repeat;
-        repeat.kind = q.value(12).toString();
-        if (!q.value(13).isNull()) {
-            QList<int> days;
-            const QStringList parts = q.value(13).toString().split(u',', Qt::SkipEmptyParts);
-            for (const QString& part : parts)
-                days.append(part.toInt());
-            repeat.weekdays = days;
-        }
-        if (!q.value(14).isNull())
-            repeat.monthDay = q.value(14).toInt();
-        t.repeat = repeat;
-    }
-    t.sortOrder = q.value(15).toLongLong();
-    t.updatedAt = q.value(16).toLongLong();
-    t.reminderAt = optNumber(q.value(17));
-    return t;
-}
-
-// The task as the client reads it on `today`.
-QJsonObject toJson(const StoredTask& t, const QString& today) {
-    TaskFields f;
-    f.id = t.id;
-    f.text = t.title;
-    f.description = t.description;
-    f.type = t.type;
-    f.createdDate = t.createdDate;
-    f.dueDate = t.dueDate;
-    f.postponedFromDueDate = t.postponedFrom;
-    f.targetCount = t.targetCount;
-    f.checkedCount = t.countOn(today);
-    f.completedDate = t.completedDate;
-    f.lastCheckedDate = t.lastCheckedDate;
-    f.completedAt = t.doneOn(today) ? t.completedAt : std::nullopt;
-    f.repeat = t.repeat;
-    f.sortOrder = t.sortOrder;
-    f.updatedAt = t.updatedAt;
-    f.reminderAt = t.reminderAt;
-    return Task(std::move(f)).toJson();
-}
-
-QVariantList repeatValues(const std::optional<TaskRepeat>& repeat) {
-    if (!repeat)
-        return {nullable(std::optional<QString>()), nullable(std::optional<QString>()),
-                nullable(std::optional<qint64>())};
-    std::optional<QString> days;
-    if (repeat->weekdays) {
-        QStringList parts;
-        for (int d : *repeat->weekdays)
-            parts.append(QString::number(d));
-        days = parts.join(u',');
-    }
-    return {repeat->kind, nullable(days),
-            nullable(repeat->monthDay ? std::optional<qint64>(*repeat->monthDay) : std::nullopt)};
-}
 
 // Sets or clears the completion stamps after a change of count, target or type.
 void settleCompletion(StoredTask& t, bool wasDone, const QString& today, qint64 now) {
@@ -159,34 +49,15 @@ public:
         , m_userId(userId) {}
 
     StoredTask load(qint64 id) {
-        std::optional<StoredTask> found;
-        m_db.each(QStringLiteral("SELECT %1 FROM tasks WHERE id = ? AND user_id = ?").arg(columns),
-                  {id, m_userId}, [&found](const QSqlQuery& q) { found = readRow(q); });
-        if (!found)
+        const auto row = m_db.one(
+            taskRows::select() + QStringLiteral(" WHERE id = ? AND user_id = ?"), {id, m_userId});
+        if (!row)
             throw HttpError::notFound(QStringLiteral("There is no such task."));
-        return *found;
+        return taskRows::read(*row);
     }
 
     void save(const StoredTask& t) {
-        QVariantList values{t.title,
-                            nullable(t.description),
-                            t.type,
-                            nullable(t.dueDate),
-                            nullable(t.postponedFrom),
-                            t.targetCount,
-                            t.checkedCount,
-                            nullable(t.completedDate),
-                            nullable(t.lastCheckedDate),
-                            nullable(t.completedAt)};
-        values += repeatValues(t.repeat);
-        values += QVariantList{t.sortOrder, t.updatedAt, nullable(t.reminderAt), t.id, m_userId};
-        m_db.run(QStringLiteral("UPDATE tasks SET title = ?, description = ?, task_type = ?,"
-                                " due_date = ?, postponed_from = ?, target_count = ?,"
-                                " checked_count = ?, completed_date = ?, last_checked_date = ?,"
-                                " completed_at = ?, repeat_kind = ?, repeat_weekdays = ?,"
-                                " repeat_month_day = ?, sort_order = ?, updated_at = ?,"
-                                " reminder_at = ? WHERE id = ? AND user_id = ?"),
-                 values);
+        m_db.run(taskRows::update(), taskRows::updateValues(t, m_userId));
         bumpSyncVersion(m_db, m_userId);
     }
 
@@ -197,28 +68,51 @@ private:
 
 } // namespace
 
+void Tasks::boundCache() {
+    if (m_cachedBytes <= maxCachedBytes)
+        return;
+    m_lists.clear();
+    m_taskJson.clear();
+    m_cachedBytes = 0;
+}
+
 Response Tasks::list(const Session& session) {
     const QString today = todayIso(m_s.clock);
+    const bool caching = m_s.options.cacheTaskLists;
     const auto cached = m_lists.constFind(session.userId);
-    if (m_s.options.cacheTaskLists && cached != m_lists.cend() &&
-        cached->version == session.syncVersion && cached->day == today)
+    if (caching && cached != m_lists.cend() && cached->version == session.syncVersion &&
+        cached->day == today)
         return {200, cached->body, QByteArrayLiteral("application/json"), {}};
 
-    QJsonArray array;
-    m_s.db.each(QStringLiteral("SELECT %1 FROM tasks WHERE user_id = ? ORDER BY sort_order, id")
-                    .arg(columns),
-                {session.userId},
-                [&](const QSqlQuery& q) { array.append(toJson(readRow(q), today)); });
-    Response response = Response::json(array);
-    if (!m_s.options.cacheTaskLists)
+    // The compact form of a JSON array: its elements' compact forms between commas.
+    QByteArray body = "[";
+    m_s.db.each(taskRows::select() + QStringLiteral(" WHERE user_id = ? ORDER BY sort_order, id"),
+                {session.userId}, [&](const Row& row) {
+                    StoredTask task = taskRows::read(row);
+                    if (body.size() > 1)
+                        body += ',';
+                    if (!caching) {
+                        body += QJsonDocument(task.toJson(today)).toJson(QJsonDocument::Compact);
+                        return;
+                    }
+                    CachedTask& slot = m_taskJson[task.id];
+                    if (slot.day != today || !(slot.row == task)) {
+                        QByteArray json =
+                            QJsonDocument(task.toJson(today)).toJson(QJsonDocument::Compact);
+                        // The kept row costs about as much again as its JSON.
+                        m_cachedBytes += 2 * (json.size() - slot.json.size());
+                        slot = {std::move(task), today, std::move(json)};
+                    }
+                    body += slot.json;
+                });
+    body += ']';
+    const Response response{200, body, QByteArrayLiteral("application/json"), {}};
+    if (!caching)
         return response;
-    if (m_cachedBytes > maxCachedBytes) {
-        m_lists.clear();
-        m_cachedBytes = 0;
-    }
     CachedList& slot = m_lists[session.userId];
     m_cachedBytes += response.body.size() - slot.body.size();
     slot = {session.syncVersion, today, response.body};
+    boundCache();
     return response;
 }
 
@@ -243,34 +137,29 @@ Response Tasks::create(const RequestContext& request, const Session& session) {
     t.updatedAt = m_s.clock.nowMs();
 
     m_s.db.transaction([&] {
+        // Bumped first: the account's row stays locked until the commit, so two servers
+        // cannot both take the last free place or the same first place.
+        bumpSyncVersion(m_s.db, session.userId);
+        const qint64 count =
+            m_s.db
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM tasks WHERE user_id = ?"),
+                        {session.userId})
+                .toLongLong();
+        const int cap = m_s.options.maxTasksPerAccount;
+        if (count >= cap)
+            throw HttpError(409, QStringLiteral("An account holds at most %1 tasks; delete some "
+                                                "before adding more.")
+                                     .arg(cap));
+        // The program shows a new task at the top; it is filed there too.
         t.sortOrder = m_s.db
-                          .scalar(QStringLiteral("SELECT COALESCE(MAX(sort_order), -1) + 1"
+                          .scalar(QStringLiteral("SELECT COALESCE(MIN(sort_order), 1) - 1"
                                                  " FROM tasks WHERE user_id = ?"),
                                   {session.userId})
                           .toLongLong();
-        QVariantList values{session.userId,
-                            t.title,
-                            nullable(t.description),
-                            t.type,
-                            t.createdDate,
-                            nullable(t.dueDate),
-                            t.targetCount,
-                            t.sortOrder,
-                            t.updatedAt,
-                            nullable(t.reminderAt)};
-        values += repeatValues(t.repeat);
-        t.id = m_s.db
-                   .scalar(QStringLiteral("INSERT INTO tasks (user_id, title, description,"
-                                          " task_type, created_date, due_date, target_count,"
-                                          " sort_order, updated_at, reminder_at, repeat_kind,"
-                                          " repeat_weekdays, repeat_month_day, checked_count)"
-                                          " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"
-                                          " RETURNING id"),
-                           values)
+        t.id = m_s.db.scalar(taskRows::insert(), taskRows::insertValues(t, session.userId))
                    .toLongLong();
-        bumpSyncVersion(m_s.db, session.userId);
     });
-    return Response::json(toJson(t, t.createdDate), 201);
+    return Response::json(t.toJson(t.createdDate), 201);
 }
 
 Response Tasks::update(const RequestContext& request, const Session& session, qint64 id) {
@@ -319,7 +208,7 @@ Response Tasks::update(const RequestContext& request, const Session& session, qi
         store.save(t);
         return t;
     });
-    return Response::json(toJson(t, today));
+    return Response::json(t.toJson(today));
 }
 
 Response Tasks::remove(const Session& session, qint64 id) {
@@ -348,7 +237,7 @@ Response Tasks::check(const RequestContext& request, const Session& session, qin
         store.save(t);
         return t;
     });
-    return Response::json(toJson(t, today));
+    return Response::json(t.toJson(today));
 }
 
 Response Tasks::reorder(const RequestContext& request, const Session& session) {
@@ -359,20 +248,23 @@ Response Tasks::reorder(const RequestContext& request, const Session& session) {
     QList<qint64> wanted;
     QSet<qint64> seen;
     for (const QJsonValue& v : idsArray) {
+        // In range before the cast: a cast of a number outside it is undefined.
         const double n = v.toDouble(-1);
-        if (!v.isDouble() || n != double(qint64(n)) || n < 1 || n > 9e15)
+        if (!v.isDouble() || !(n >= 1 && n <= 9e15) || std::trunc(n) != n)
             throw HttpError::badRequest(QStringLiteral("ids must hold task ids."));
-        if (seen.contains(qint64(n)))
+        const auto id = qint64(n);
+        if (seen.contains(id))
             throw HttpError::badRequest(QStringLiteral("ids lists a task twice."));
-        seen.insert(qint64(n));
-        wanted.append(qint64(n));
+        seen.insert(id);
+        wanted.append(id);
     }
     m_s.db.transaction([&] {
         QList<std::pair<qint64, qint64>> current; // id, sort order
         m_s.db.each(QStringLiteral("SELECT id, sort_order FROM tasks WHERE user_id = ?"
                                    " ORDER BY sort_order, id"),
-                    {session.userId}, [&current](const QSqlQuery& q) {
-                        current.append({q.value(0).toLongLong(), q.value(1).toLongLong()});
+                    {session.userId}, [&current](const Row& row) {
+                        current.append(
+                            {row.value("id").toLongLong(), row.value("sort_order").toLongLong()});
                     });
         QSet<qint64> own;
         for (const auto& [taskId, order] : current)
@@ -416,7 +308,7 @@ Response Tasks::pickup(const Session& session, qint64 id) {
         }
         return t;
     });
-    return Response::json(toJson(t, today));
+    return Response::json(t.toJson(today));
 }
 
 Response Tasks::postpone(const Session& session, qint64 id) {
@@ -429,13 +321,18 @@ Response Tasks::postpone(const Session& session, qint64 id) {
         if (t.completedDate)
             throw HttpError(409, QStringLiteral("A finished task cannot be postponed."));
         const QString due = t.dueDate.value_or(t.createdDate);
+        const QString moved = dayAfter(due > today ? due : today);
+        // Year 10000 would be refused by the next write and sort wrongly as text.
+        if (!body::isDate(moved))
+            throw HttpError(409, QStringLiteral("This task is due on the last day of the calendar "
+                                                "and cannot move later."));
         t.postponedFrom = due;
-        t.dueDate = dayAfter(due > today ? due : today);
+        t.dueDate = moved;
         t.updatedAt = m_s.clock.nowMs();
         store.save(t);
         return t;
     });
-    return Response::json(toJson(t, today));
+    return Response::json(t.toJson(today));
 }
 
 Response Tasks::syncVersion(const Session& session) {

@@ -2,6 +2,7 @@
 
 #include "http.h"
 #include "services.h"
+#include "task_row.h"
 
 #include <QHash>
 
@@ -9,12 +10,13 @@ namespace plodwise::server {
 
 // The account's task list and the day rules the server applies to it.
 //
-// Rules decided here: a new task goes to the end of the list; a check count is clamped to
+// Rules decided here: a new task goes to the top of the list, and an account holds at most
+// `maxTasksPerAccount` tasks; a check count is clamped to
 // 0…targetCount; a repeating task's count is the count of its last check day, so it reads 0
 // on any later day; pickup moves a one-off task due after today to today (other one-off tasks
 // are answered unchanged); postpone moves a one-off task to tomorrow, or one day on when it is
 // due after today, and records the date it left; repeating tasks refuse both (409), and a
-// finished task refuses postpone (409).
+// finished task, or one that would move past 9999-12-31, refuses postpone (409).
 class Tasks {
 public:
     explicit Tasks(Services services)
@@ -39,9 +41,20 @@ private:
         QString day;
         QByteArray body;
     };
+    // One task's JSON as the list last carried it, kept with the row it was made from: when
+    // a write changes one task of a long list, only that task is turned into JSON again.
+    struct CachedTask {
+        StoredTask row;
+        QString day;
+        QByteArray json;
+    };
+
+    // Drops every cached answer when they hold more than the bound.
+    void boundCache();
 
     Services m_s;
     QHash<qint64, CachedList> m_lists;
+    QHash<qint64, CachedTask> m_taskJson; // by task id
     qsizetype m_cachedBytes = 0;
 };
 

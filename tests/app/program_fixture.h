@@ -5,6 +5,7 @@
 #include "await.h"
 #include "program.h"
 #include "server_process.h"
+#include "state/app_state.h"
 #include "storage/local_store.h"
 
 #include <QDir>

@@ -35,7 +35,8 @@ quint16 freePort() {
 }
 
 QString postgresBin() {
-    const QDir root(QStringLiteral("/usr/lib/postgresql"));
+    // The tests of the skip rules point this elsewhere to play a machine without PostgreSQL.
+    const QDir root(qEnvironmentVariable("PLODWISE_TEST_POSTGRES_ROOT", "/usr/lib/postgresql"));
     const QStringList versions = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (auto it = versions.crbegin(); it != versions.crend(); ++it) {
         const QString bin = root.filePath(*it + QStringLiteral("/bin"));
@@ -91,8 +92,7 @@ PostgresCluster::~PostgresCluster() {
              QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")});
 }
 
-bool PostgresCluster::run(const QString& program, const QStringList& args, QString* output) {
-    QProcess process;
+void PostgresCluster::launch(QProcess& process, const QString& program, const QStringList& args) {
     process.setProcessChannelMode(QProcess::MergedChannels);
     if (geteuid() == 0)
         process.start(QStringLiteral("runuser"),
@@ -101,10 +101,24 @@ bool PostgresCluster::run(const QString& program, const QStringList& args, QStri
                           args);
     else
         process.start(program, args);
+}
+
+bool PostgresCluster::run(const QString& program, const QStringList& args, QString* output) {
+    QProcess process;
+    launch(process, program, args);
     const bool finished = process.waitForFinished(60000);
     if (output)
         *output = QString::fromLocal8Bit(process.readAll());
     return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+std::unique_ptr<QProcess> PostgresCluster::startRestart() {
+    auto process = std::make_unique<QProcess>();
+    launch(*process, m_bin + QStringLiteral("/pg_ctl"),
+           {QStringLiteral("-D"), m_dir->path() + QStringLiteral("/data"), QStringLiteral("-l"),
+            m_dir->path() + QStringLiteral("/log"), QStringLiteral("-m"), QStringLiteral("fast"),
+            QStringLiteral("-w"), QStringLiteral("restart")});
+    return process;
 }
 
 QString PostgresCluster::createDatabase() {
@@ -128,6 +142,11 @@ QString PostgresCluster::createDatabase() {
     }
     QSqlDatabase::removeDatabase(QStringLiteral("cluster-admin"));
     return QStringLiteral("postgres://postgres@127.0.0.1:%1/%2").arg(m_port).arg(name);
+}
+
+bool postgresRequired() {
+    const QString ci = qEnvironmentVariable("CI").toLower();
+    return ci == QLatin1String("true") || ci == QLatin1String("1");
 }
 
 plodwise::server::ServerOptions ServerFixture::testOptions() {
@@ -159,9 +178,9 @@ ServerFixture::ServerFixture(plodwise::server::ServerOptions options, PostgresCl
 
 ServerFixture::~ServerFixture() = default;
 
-Reply ServerFixture::send(const QByteArray& method, const QString& path, const Caller& caller,
-                          const std::optional<QByteArray>& body,
-                          const QList<QPair<QByteArray, QByteArray>>& headers) {
+QNetworkReply* ServerFixture::start(const QByteArray& method, const QString& path,
+                                    const Caller& caller, const std::optional<QByteArray>& body,
+                                    const QList<QPair<QByteArray, QByteArray>>& headers) {
     QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path)));
     request.setRawHeader("Content-Type", "application/json");
     request.setRawHeader("X-Device-Id", caller.deviceId.toUtf8());
@@ -177,13 +196,18 @@ Reply ServerFixture::send(const QByteArray& method, const QString& path, const C
         else
             request.setRawHeader(name, value);
     }
-    QNetworkReply* reply = body ? m_network.sendCustomRequest(request, method, *body)
-                                : m_network.sendCustomRequest(request, method);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, [&loop] { loop.exit(1); });
-    if (!reply->isFinished() && loop.exec() != 0)
-        qFatal("request %s %s got no answer", method.constData(), qPrintable(path));
+    return body ? m_network.sendCustomRequest(request, method, *body)
+                : m_network.sendCustomRequest(request, method);
+}
+
+Reply ServerFixture::finish(QNetworkReply* reply) {
+    if (!reply->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(30000, &loop, [&loop] { loop.exit(1); });
+        if (loop.exec() != 0)
+            qFatal("request %s got no answer", qPrintable(reply->url().path()));
+    }
     Reply out;
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     out.body = reply->readAll();
@@ -191,6 +215,12 @@ Reply ServerFixture::send(const QByteArray& method, const QString& path, const C
         out.headers.append(pair);
     reply->deleteLater();
     return out;
+}
+
+Reply ServerFixture::send(const QByteArray& method, const QString& path, const Caller& caller,
+                          const std::optional<QByteArray>& body,
+                          const QList<QPair<QByteArray, QByteArray>>& headers) {
+    return finish(start(method, path, caller, body, headers));
 }
 
 QString ServerFixture::guest(Caller& caller) {
@@ -202,22 +232,34 @@ QString ServerFixture::guest(Caller& caller) {
 }
 
 QString ServerFixture::lastCode(const QString& email, QString* language) {
+    const Mail mail = lastMail(email);
+    if (language)
+        *language = mail.language;
+    // The code as a person reads it: six digits standing alone in the text.
+    static const QRegularExpression sixDigits(QStringLiteral("(?<![0-9])([0-9]{6})(?![0-9])"));
+    return sixDigits.match(mail.text).captured(1);
+}
+
+ServerFixture::Mail ServerFixture::lastMail(const QString& email) {
     const QDir dir(m_options.outboxDir);
-    QString code;
+    Mail found;
     for (const QString& name : dir.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name)) {
         QFile file(dir.filePath(name));
         if (!file.open(QIODevice::ReadOnly))
             continue;
-        const QString mail = QString::fromUtf8(file.readAll());
-        if (!mail.contains(QStringLiteral("\r\nTo: %1\r\n").arg(email)))
+        const QByteArray raw = file.readAll();
+        const qsizetype split = raw.indexOf("\r\n\r\n");
+        if (split < 0)
             continue;
-        static const QRegularExpression codeLine(QStringLiteral("X-Plodwise-Code: (\\d{6})"));
+        const QString head = QString::fromUtf8(raw.left(split + 2));
+        if (!head.contains(QStringLiteral("\r\nTo: %1\r\n").arg(email)))
+            continue;
         static const QRegularExpression langLine(QStringLiteral("Content-Language: (\\w+)"));
-        code = codeLine.match(mail).captured(1);
-        if (language)
-            *language = langLine.match(mail).captured(1);
+        found.head = head;
+        found.text = QString::fromUtf8(raw.mid(split + 4));
+        found.language = langLine.match(head).captured(1);
     }
-    return code;
+    return found;
 }
 
 void ServerFixture::registerAccount(Caller& caller, const QString& email, const QString& password) {

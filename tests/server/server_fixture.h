@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <memory>
 #include <optional>
@@ -44,14 +46,22 @@ public:
     static std::unique_ptr<PostgresCluster> start();
     // A new, empty database; its URL.
     QString createDatabase();
+    // Starts a fast restart of the cluster (every connection is cut) and returns at once; the
+    // process has ended when the cluster takes connections again.
+    std::unique_ptr<QProcess> startRestart();
 
 private:
     bool run(const QString& program, const QStringList& args, QString* output = nullptr);
+    // Starts `program` as the user that owns the cluster.
+    void launch(QProcess& process, const QString& program, const QStringList& args);
     QString m_bin;
     std::unique_ptr<QTemporaryDir> m_dir;
     quint16 m_port = 0;
     int m_databases = 0;
 };
+
+// Whether a missing PostgreSQL must fail the tests that need it instead of skipping them.
+bool postgresRequired();
 
 // Runs plodwise::server::Server in this process, on 127.0.0.1 and a free port, with a temp
 // database (SQLite, or PostgreSQL when a cluster is given) and a ManualClock.
@@ -69,7 +79,15 @@ public:
     quint16 port() const { return m_server->port(); }
     const QString& outbox() const { return m_options.outboxDir; }
 
-    // Sends a request with the desktop's headers; `body` is sent as given (may be invalid).
+    plodwise::server::Server& server() { return *m_server; }
+
+    // Starts a request with the desktop's headers; `body` is sent as given (may be invalid). A
+    // header given with a null value is left out.
+    QNetworkReply* start(const QByteArray& method, const QString& path, const Caller& caller,
+                         const std::optional<QByteArray>& body = std::nullopt,
+                         const QList<QPair<QByteArray, QByteArray>>& headers = {});
+    // Waits for the answer (running the event loop) and releases the reply.
+    Reply finish(QNetworkReply* reply);
     Reply send(const QByteArray& method, const QString& path, const Caller& caller,
                const std::optional<QByteArray>& body = std::nullopt,
                const QList<QPair<QByteArray, QByteArray>>& headers = {});
@@ -81,7 +99,14 @@ public:
 
     // A new guest on the device; its token.
     QString guest(Caller& caller);
-    // The newest code mailed to the address, or "" when none.
+    struct Mail {
+        QString head; // the header block
+        QString text; // what a person reads
+        QString language;
+    };
+    // The newest mail to the address (empty when none).
+    Mail lastMail(const QString& email);
+    // The code in the text of the newest mail to the address, or "" when none.
     QString lastCode(const QString& email, QString* language = nullptr);
     // A registered account with this password, signed in on the caller's device.
     void registerAccount(Caller& caller, const QString& email, const QString& password);

@@ -45,6 +45,9 @@ private slots:
     void initTestCase() {
         if (qEnvironmentVariable("PLODWISE_TEST_BACKEND") == QLatin1String("postgres")) {
             m_postgres = PostgresCluster::start();
+            // On CI a missing PostgreSQL must not pass for a green run.
+            if (!m_postgres && postgresRequired())
+                QFAIL("PostgreSQL is not installed, and CI requires the PostgreSQL run");
             if (!m_postgres)
                 QSKIP("PostgreSQL is not installed");
         }
@@ -292,6 +295,115 @@ private slots:
         QCOMPARE(server->sendJson("POST", "/api/feedback", a, feedback).status, 204);
     }
 
+    // The code is in the text a person reads, in their language, and in no header.
+    void codeMailsCarryTheCodeInTheirText_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("expectedLanguage");
+        QTest::addColumn<QString>("phrase"); // a piece of the text in that language
+        QTest::newRow("en") << "en"
+                            << "en"
+                            << "Your code is";
+        QTest::newRow("zh") << "zh"
+                            << "zh"
+                            << "你的验证码是";
+        QTest::newRow("es") << "es"
+                            << "es"
+                            << "Tu código es";
+        QTest::newRow("pt") << "pt"
+                            << "pt"
+                            << "Seu código é";
+        QTest::newRow("ja") << "ja"
+                            << "ja"
+                            << "確認コードは";
+        QTest::newRow("ko") << "ko"
+                            << "ko"
+                            << "인증 코드는";
+        QTest::newRow("unknown language") << "xx"
+                                          << "en"
+                                          << "Your code is";
+    }
+
+    void codeMailsCarryTheCodeInTheirText() {
+        QFETCH(QString, lang);
+        QFETCH(QString, expectedLanguage);
+        QFETCH(QString, phrase);
+        const QString email = QStringLiteral("mail-%1@example.com").arg(lang);
+        Caller a{QStringLiteral("device-mail")};
+        QCOMPARE(s().sendJson("POST", "/api/auth/send-verification-code", a,
+                              {{"email", email}, {"lang", lang}})
+                     .status,
+                 204);
+        const ServerFixture::Mail mail = s().lastMail(email);
+        QCOMPARE(mail.language, expectedLanguage);
+        const QString code = s().lastCode(email);
+        QCOMPARE(code.size(), 6);
+        QVERIFY2(mail.text.contains(phrase), qPrintable(mail.text));
+        QVERIFY2(!mail.head.contains(code), qPrintable(mail.head));
+        // And it is the code that registers.
+        const Reply created =
+            s().sendJson("POST", "/api/auth/register", a,
+                         {{"email", email}, {"password", "secret123"}, {"verificationCode", code}});
+        QCOMPARE(created.status, 201);
+    }
+
+    // The product's limit of codes per address, not a raised one.
+    void codesPerAddressStopAtTheRealLimit() {
+        auto options = ServerFixture::testOptions();
+        options.limits = plodwise::server::RateLimits{};
+        const auto server = makeServer(options);
+        const int limit = options.limits.codesPerAddressPerHour;
+        QCOMPARE(limit, 20);
+        Caller a;
+        const auto ask = [&](int i, const char* path) {
+            return server->sendJson(
+                "POST", path, a,
+                {{"email", QStringLiteral("limit%1@example.com").arg(i)}, {"lang", "en"}});
+        };
+        for (int i = 0; i < limit; ++i)
+            QCOMPARE(ask(i, "/api/auth/send-verification-code").status, 204);
+        const Reply limited = ask(limit, "/api/auth/send-verification-code");
+        QCOMPARE(limited.status, 429);
+        const qint64 wait = limited.object().value("retryAfterSeconds").toInteger();
+        QVERIFY2(wait > 3500 && wait <= 3600, limited.body);
+        QCOMPARE(server->lastCode(QStringLiteral("limit%1@example.com").arg(limit)), QString());
+        // Reset codes count against the same address.
+        Caller owner{QStringLiteral("device-owner")};
+        server->clock().advanceMs(wait * 1000);
+        server->registerAccount(owner, "limit0@example.com", "secret123");
+        for (int i = 1; i < limit; ++i)
+            QCOMPARE(ask(100 + i, "/api/auth/send-verification-code").status, 204);
+        QCOMPARE(ask(0, "/api/auth/send-reset-code").status, 429);
+    }
+
+    // Wrong current passwords lock the account's password changes like failed sign-ins.
+    void changePasswordLocksOutAtTheRealLimit() {
+        auto options = ServerFixture::testOptions();
+        options.limits = plodwise::server::RateLimits{};
+        const auto server = makeServer(options);
+        QCOMPARE(options.limits.loginFailuresPerEmail, 5);
+        Caller a{QStringLiteral("device-lockout")};
+        server->registerAccount(a, "lockout@example.com", "secret123");
+        const auto change = [&](const QString& current) {
+            return server->sendJson("POST", "/api/auth/change-password", a,
+                                    {{"currentPassword", current}, {"newPassword", "better456"}});
+        };
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(change("wrong123").status, 401);
+        const Reply locked = change("secret123");
+        QCOMPARE(locked.status, 429);
+        const qint64 wait = locked.object().value("retryAfterSeconds").toInteger();
+        QVERIFY2(wait > 0 && wait <= options.limits.loginWindowSeconds, locked.body);
+        // Signing in with the right password is locked too: one count per e-mail.
+        QCOMPARE(server
+                     ->sendJson("POST", "/api/auth/login", a,
+                                {{"email", "lockout@example.com"}, {"password", "secret123"}})
+                     .status,
+                 429);
+        server->clock().advanceMs(wait * 1000);
+        const Reply changed = change("secret123");
+        QCOMPARE(changed.status, 200);
+    }
+
     void passwordResetSignsOutEverywhere() {
         Caller a{QStringLiteral("device-reset")};
         s().registerAccount(a, "reset@example.com", "secret123");
@@ -402,7 +514,8 @@ private slots:
         QStringList texts;
         for (const QJsonValue& t : tasks)
             texts.append(t.toObject().value("text").toString());
-        QCOMPARE(texts, (QStringList{"own", "guest one", "guest two"}));
+        // The guest's tasks go after the account's own, in the guest's order.
+        QCOMPARE(texts, (QStringList{"own", "guest two", "guest one"}));
         QVERIFY(version(account) > before);
         QCOMPARE(s().get("/api/tasks", device).status, 401); // the guest is gone
         QCOMPARE(s().get("/api/tasks", thief).array().size(), 0);
@@ -459,7 +572,7 @@ private slots:
                                             {"reminderAt", 0}});
         QCOMPARE(rewrite.status, 200);
         QVERIFY(!rewrite.object().contains("reminderAt"));
-        QCOMPARE(s().get("/api/tasks", a).array().first().toObject(), rewrite.object());
+        QCOMPARE(s().get("/api/tasks", a).array().last().toObject(), rewrite.object());
 
         QCOMPARE(s().send("DELETE", QStringLiteral("/api/tasks/%1").arg(id), a).status, 204);
         QCOMPARE(s().send("DELETE", QStringLiteral("/api/tasks/%1").arg(id), a).status, 404);
@@ -482,6 +595,12 @@ private slots:
         const Reply feedback =
             s().sendJson("POST", "/api/feedback", a, {{"kind", "suggestion"}, {"body", nasty}});
         QCOMPARE(feedback.status, 204);
+        // A surrogate pair written as JSON escapes is one character, kept as it is.
+        const Reply pair = s().send("POST", "/api/tasks", a, R"({"text":"a\ud83c\udf31x"})");
+        QCOMPARE(pair.status, 201);
+        QCOMPARE(pair.object().value("text").toString(), QStringLiteral("a🌱x"));
+        QCOMPARE(s().get("/api/tasks", a).array().first().toObject().value("text").toString(),
+                 QStringLiteral("a🌱x"));
     }
 
     void badInputsChangeNothing_data() {
@@ -666,27 +785,94 @@ private slots:
                  409);
     }
 
-    void reorderSetsTheListOrder() {
+    // The program shows a task it creates at the top of the list; the server files it there.
+    void reorderSetsTheListOrderAndNewTasksComeFirst() {
         Caller a;
         s().guest(a);
-        const qint64 one = createTask(a, once("one", today()));
-        const qint64 two = createTask(a, once("two", today()));
-        const qint64 three = createTask(a, once("three", today()));
         const auto order = [&] {
             QList<qint64> ids;
             for (const QJsonValue& t : s().get("/api/tasks", a).array())
                 ids.append(t.toObject().value("id").toInteger());
             return ids;
         };
-        QCOMPARE(order(), (QList<qint64>{one, two, three}));
-        QCOMPARE(s().sendJson("PUT", "/api/tasks/order", a, {{"ids", QJsonArray{three, one, two}}})
+        const qint64 one = createTask(a, once("one", today()));
+        const qint64 two = createTask(a, once("two", today()));
+        const qint64 three = createTask(a, once("three", today()));
+        QCOMPARE(order(), (QList<qint64>{three, two, one}));
+        QCOMPARE(s().sendJson("PUT", "/api/tasks/order", a, {{"ids", QJsonArray{one, two, three}}})
                      .status,
                  204);
-        QCOMPARE(order(), (QList<qint64>{three, one, two}));
+        QCOMPARE(order(), (QList<qint64>{one, two, three}));
         // Ids left out keep their order after the listed ones.
         QCOMPARE(s().sendJson("PUT", "/api/tasks/order", a, {{"ids", QJsonArray{two}}}).status,
                  204);
-        QCOMPARE(order(), (QList<qint64>{two, three, one}));
+        QCOMPARE(order(), (QList<qint64>{two, one, three}));
+        const qint64 four = createTask(a, once("four", today()));
+        QCOMPARE(order(), (QList<qint64>{four, two, one, three}));
+    }
+
+    void postponeNeverLeavesTheCalendar() {
+        Caller a;
+        s().guest(a);
+        const qint64 id = createTask(a, once("Someday", QStringLiteral("9999-12-31")));
+        const QByteArray before = s().get("/api/tasks", a).body;
+        const qint64 versionBefore = version(a);
+        const Reply refused = s().send("POST", QStringLiteral("/api/tasks/%1/postpone").arg(id), a);
+        QCOMPARE(refused.status, 409);
+        QVERIFY(!refused.object().value("message").toString().isEmpty());
+        QCOMPARE(s().get("/api/tasks", a).body, before);
+        QCOMPARE(version(a), versionBefore);
+        // The day before the end still moves.
+        const qint64 eve = createTask(a, once("Eve", QStringLiteral("9999-12-30")));
+        const Reply moved = s().send("POST", QStringLiteral("/api/tasks/%1/postpone").arg(eve), a);
+        QCOMPARE(moved.status, 200);
+        QCOMPARE(moved.object().value("dueDate").toString(), QStringLiteral("9999-12-31"));
+    }
+
+    void tasksPerAccountAreCapped() {
+        auto options = ServerFixture::testOptions();
+        options.maxTasksPerAccount = 3;
+        const auto server = makeServer(options);
+        Caller a;
+        server->guest(a);
+        QList<qint64> ids;
+        for (int i = 0; i < 3; ++i) {
+            const Reply created = server->sendJson("POST", "/api/tasks", a,
+                                                   once(QStringLiteral("t%1").arg(i), today()));
+            QCOMPARE(created.status, 201);
+            ids.append(created.object().value("id").toInteger());
+        }
+        const Reply refused =
+            server->sendJson("POST", "/api/tasks", a, once("one too many", today()));
+        QCOMPARE(refused.status, 409);
+        QVERIFY2(refused.object().value("message").toString().contains("3"), refused.body);
+        QCOMPARE(server->get("/api/tasks", a).array().size(), 3);
+        // Another account has its own room; a deleted task makes room again.
+        Caller b{QStringLiteral("device-b")};
+        server->guest(b);
+        QCOMPARE(server->sendJson("POST", "/api/tasks", b, once("theirs", today())).status, 201);
+        QCOMPARE(server->send("DELETE", QStringLiteral("/api/tasks/%1").arg(ids[0]), a).status,
+                 204);
+        QCOMPARE(server->sendJson("POST", "/api/tasks", a, once("fits again", today())).status,
+                 201);
+
+        // Moving a guest's tasks in may not pass the cap either.
+        Caller device{QStringLiteral("device-full")};
+        server->guest(device);
+        const QString guestToken = device.token;
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(server->sendJson("POST", "/api/tasks", device, once("guest", today())).status,
+                     201);
+        Caller account{QStringLiteral("device-full")};
+        server->registerAccount(account, "full@example.com", "secret123");
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(server->sendJson("POST", "/api/tasks", account, once("own", today())).status,
+                     201);
+        const Reply claim = server->sendJson("POST", "/api/auth/claim-guest", account,
+                                             {{"guestToken", guestToken}});
+        QCOMPARE(claim.status, 409);
+        QCOMPARE(server->get("/api/tasks", account).array().size(), 2);
+        QCOMPARE(server->get("/api/tasks", device).array().size(), 2); // the guest keeps them
     }
 
     void syncVersionGrowsWithChangesFromAnyDevice() {

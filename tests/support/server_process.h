@@ -34,8 +34,10 @@ public:
         QFile mail(mails.front().filePath());
         if (!mail.open(QIODevice::ReadOnly))
             return {};
-        static const QRegularExpression header("X-Plodwise-Code: ([0-9]{6})");
-        return header.match(QString::fromUtf8(mail.readAll())).captured(1);
+        // The code as a person reads it, in the text below the headers.
+        const QByteArray raw = mail.readAll();
+        static const QRegularExpression code("(?<![0-9])([0-9]{6})(?![0-9])");
+        return code.match(QString::fromUtf8(raw.mid(raw.indexOf("\r\n\r\n") + 4))).captured(1);
     }
 
     // Starts it and waits until it accepts connections.
