@@ -2,6 +2,7 @@
 // real notification daemon on this test's private session bus, and the real binary for the
 // second start. Run under dbus-run-session.
 #include "home/home_screen.h"
+#include "i18n/i18n.h"
 #include "platform/single_instance.h"
 #include "program_fixture.h"
 #include "reminders/reminder_notifier.h"
@@ -111,6 +112,29 @@ private slots:
         settle(program);
     }
 
+    // A new user's first start: nothing stored, so the program asks how to go on, and going
+    // on as a guest loads the new account's (empty) list.
+    void firstStartOffersSignInAndGoesOnAsGuest() {
+        QVERIFY(server->start());
+        Program program({settings(), nullptr, true, nullptr});
+        QVERIFY(program.start());
+        QAbstractButton* guest = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (QAbstractButton* b : program.shell().findChildren<QAbstractButton*>()) {
+                    if (b->isVisible() && b->text() == I18n::t(QStringLiteral("auth.guestBtn")))
+                        guest = b;
+                }
+                return guest != nullptr;
+            },
+            20000));
+        QTest::mouseClick(guest, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return program.shell().home()->shownView() == "content"; },
+                                20000));
+        settle(program);
+        QVERIFY(serverTasks().isEmpty()); // signed in as the new guest
+    }
+
     // The first start registers the program to launch at login, in the user's real
     // autostart folder, with the running executable.
     void firstStartTurnsLaunchAtLoginOn() {
@@ -160,6 +184,8 @@ private slots:
     // A second start of the real binary hands over to this one and exits: the window hidden
     // in the tray comes back.
     void aSecondStartBringsTheHiddenWindowBack() {
+        QVERIFY(server->start());
+        signInAsGuest();
         SingleInstance instance(SingleInstance::defaultLockFile());
         QVERIFY(instance.claim());
         Program program({settings(), nullptr, true, &instance});

@@ -42,8 +42,8 @@ void wheel(QWidget* viewport, int dy) {
     QCoreApplication::sendEvent(viewport, &e);
 }
 
-QPushButton* buttonLabelled(QWidget& root, const QString& text) {
-    for (QPushButton* button : root.findChildren<QPushButton*>()) {
+QAbstractButton* buttonLabelled(QWidget& root, const QString& text) {
+    for (QAbstractButton* button : root.findChildren<QAbstractButton*>()) {
         if (button->text() == text)
             return button;
     }
@@ -116,7 +116,7 @@ private slots:
         shell.resize(1120, 820);
         shell.show();
         QVERIFY(QTest::qWaitForWindowExposed(&shell));
-        QPushButton* guest = nullptr;
+        QAbstractButton* guest = nullptr;
         QVERIFY(QTest::qWaitFor([&] {
             guest = buttonLabelled(shell, I18n::t(QStringLiteral("auth.guestBtn")));
             return guest && guest->isVisible();
@@ -224,7 +224,7 @@ private slots:
             for (int i = 0; i < 3; ++i)
                 wheel(area->viewport(), 120);
         } else {
-            QPushButton* retry = buttonLabelled(home, "Retry");
+            QAbstractButton* retry = buttonLabelled(home, "Retry");
             QVERIFY(retry);
             QTest::mouseClick(retry, Qt::LeftButton);
         }

@@ -1,14 +1,59 @@
 #include "platform/secret_store.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QPointer>
+#include <QTimer>
+#include <coroutine>
+#include <memory>
 #include <qt6keychain/keychain.h>
 
 namespace plodwise {
 namespace {
 
 const QString kService = QStringLiteral("Plodwise");
+
+// Resumes when the job has finished or the time is up, whichever comes first. It resumes inside
+// the job's signal, while the job (which deletes itself later) can still be read. (QCoro 0.8's
+// signal wait with a time-out never resumed when a keyring could not show its prompt.)
+class FinishedOrTimeUp {
+public:
+    FinishedOrTimeUp(QKeychain::Job* job, std::chrono::milliseconds timeout)
+        : m_job(job)
+        , m_timeout(timeout) {}
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) {
+        auto* timer = new QTimer(QCoreApplication::instance());
+        timer->setSingleShot(true);
+        const auto state = m_state;
+        const auto end = [state, timer, waiting](bool finished) {
+            if (state->ended)
+                return;
+            state->ended = true;
+            state->finished = finished;
+            QObject::disconnect(state->connection);
+            timer->stop();
+            timer->deleteLater();
+            waiting.resume();
+        };
+        state->connection =
+            QObject::connect(m_job, &QKeychain::Job::finished, timer, [end] { end(true); });
+        QObject::connect(timer, &QTimer::timeout, timer, [end] { end(false); });
+        timer->start(m_timeout);
+    }
+    bool await_resume() const noexcept { return m_state->finished; }
+
+private:
+    struct State {
+        bool ended = false;
+        bool finished = false;
+        QMetaObject::Connection connection;
+    };
+    QKeychain::Job* m_job;
+    std::chrono::milliseconds m_timeout;
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
 
 // Starts the job and waits for it; nothing when no store answered in time. The job
 // deletes itself once finished, also when it finishes after the time-out.
@@ -17,7 +62,7 @@ QCoro::Task<std::optional<QKeychain::Error>> run(Job* job, std::chrono::millisec
     job->setAutoDelete(true);
     const QPointer<Job> alive(job);
     job->start();
-    const auto finished = co_await qCoro(job, &QKeychain::Job::finished, timeout);
+    const bool finished = co_await FinishedOrTimeUp(job, timeout);
     if (!finished || !alive) {
         qDebug() << "secret store did not answer in time";
         co_return std::nullopt;
