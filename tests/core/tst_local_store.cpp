@@ -354,12 +354,7 @@ private slots:
             QVERIFY(parsesAsJson(prefsPath()));
             restart(false);
             const QList<QJsonObject> queue = LocalStore::open().loadSyncQueue();
-            QVERIFY2(queue.size() >= acked, qPrintable(QStringLiteral("round %1: %2 of %3 acked")
-                                                           .arg(round)
-                                                           .arg(queue.size())
-                                                           .arg(acked)));
-            for (qsizetype i = 0; i < queue.size(); ++i)
-                QCOMPARE(queue[i].value("id").toInteger(), i + 1);
+            verifyAckedQueue(queue, acked, round, QStringLiteral("id"));
         }
         qInfo("killed the writer %d times", kills);
     }

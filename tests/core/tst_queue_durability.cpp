@@ -35,12 +35,7 @@ private slots:
             QVERIFY(parsesAsJson(prefs));
             LocalStore::configure({{prefs, QString()}, nullptr});
             const QList<QJsonObject> queue = LocalStore::open().loadSyncQueue();
-            QVERIFY2(queue.size() >= acked, qPrintable(QStringLiteral("round %1: %2 of %3 acked")
-                                                           .arg(round)
-                                                           .arg(queue.size())
-                                                           .arg(acked)));
-            for (qsizetype i = 0; i < queue.size(); ++i)
-                QCOMPARE(queue[i].value("taskId").toInteger(), i + 1);
+            verifyAckedQueue(queue, acked, round, QStringLiteral("taskId"));
         }
         qInfo("killed the writer %d times", kills);
     }

@@ -80,6 +80,17 @@ QJsonObject todayTask(const QString& text, int target) {
             {"dueDate", dateIso(QDateTime::currentDateTime())}};
 }
 
+// A guest going on from a fresh local store in `dir`, with the list loaded and one task added.
+StatePtr guestWithTask(const ServerProcess& server, const QTemporaryDir& dir, const QString& text,
+                       int target) {
+    useStoreIn(dir, std::make_shared<FakeSecretStore>());
+    LocalStore::open().setGuestChosen(true);
+    auto app = stateFor(server);
+    testing::await(app->tasks().holder().future());
+    testing::await(app->tasks().create(todayTask(text, target)));
+    return app;
+}
+
 } // namespace
 
 class EndToEndStateTest : public QObject {
@@ -112,11 +123,7 @@ private slots:
         ServerProcess server;
         QVERIFY(server.start());
         QTemporaryDir dir;
-        useStoreIn(dir, std::make_shared<FakeSecretStore>());
-        LocalStore::open().setGuestChosen(true);
-        auto app = stateFor(server);
-        testing::await(app->tasks().holder().future());
-        testing::await(app->tasks().create(todayTask("Water", 2)));
+        auto app = guestWithTask(server, dir, "Water", 2);
 
         server.stop();
         testing::await(
@@ -210,11 +217,7 @@ private slots:
         ServerProcess server;
         QVERIFY(server.start());
         QTemporaryDir dir;
-        useStoreIn(dir, std::make_shared<FakeSecretStore>());
-        LocalStore::open().setGuestChosen(true);
-        auto app = stateFor(server);
-        testing::await(app->tasks().holder().future());
-        testing::await(app->tasks().create(todayTask("Stretch", 3)));
+        auto app = guestWithTask(server, dir, "Stretch", 3);
 
         DatabaseLock lock(server.databasePath());
         QVERIFY(lock.isLocked());
@@ -237,11 +240,7 @@ private slots:
         ServerProcess server;
         QVERIFY(server.start());
         QTemporaryDir dir;
-        useStoreIn(dir, std::make_shared<FakeSecretStore>());
-        LocalStore::open().setGuestChosen(true);
-        auto app = stateFor(server);
-        testing::await(app->tasks().holder().future());
-        testing::await(app->tasks().create(todayTask("Water", 3)));
+        auto app = guestWithTask(server, dir, "Water", 3);
 
         testing::await(app->whenIdle());
         server.stop();

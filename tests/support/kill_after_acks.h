@@ -2,9 +2,12 @@
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 // Starts a writer that prints "ack <n>" after each completed write, waits for at least `wanted`
 // acknowledgements (0: none), then kills it with SIGKILL. Returns the last number acknowledged,
@@ -35,4 +38,16 @@ inline bool parsesAsJson(const QString& path) {
     QJsonParseError error{};
     QJsonDocument::fromJson(file.readAll(), &error);
     return error.error == QJsonParseError::NoError;
+}
+
+// A queue read back after a kill holds every acknowledged entry, in order: the entry numbered n
+// (under `idKey`) at place n.
+inline void verifyAckedQueue(const QList<QJsonObject>& queue, int acked, int round,
+                             const QString& idKey) {
+    QVERIFY2(
+        queue.size() >= acked,
+        qPrintable(
+            QStringLiteral("round %1: %2 of %3 acked").arg(round).arg(queue.size()).arg(acked)));
+    for (qsizetype i = 0; i < queue.size(); ++i)
+        QCOMPARE(queue[i].value(idKey).toInteger(), i + 1);
 }
