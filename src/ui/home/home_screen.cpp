@@ -29,10 +29,6 @@
 #include <QWheelEvent>
 
 namespace plodwise {
-namespace {
-
-
-} // namespace
 
 HomeScreen::HomeScreen(AppState& app, QWidget* parent)
     : QWidget(parent)

@@ -20,7 +20,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QWindow>
-#include <cstdio>
 
 namespace plodwise {
 RootShell::RootShell(AppState& app, std::unique_ptr<LaunchAtLogin> launchAtLogin, QWidget* parent)
@@ -235,13 +234,6 @@ bool RootShell::eventFilter(QObject* watched, QEvent* event) {
 
 void RootShell::paintEvent(QPaintEvent*) {
     QPainter(this).fillRect(rect(), theme::pageBackground);
-    // The start-up benchmark waits for this line.
-    static bool reported = !qEnvironmentVariableIsSet("PLODWISE_REPORT_FIRST_FRAME");
-    if (!reported) {
-        reported = true;
-        std::printf("first-frame\n");
-        std::fflush(stdout);
-    }
 }
 
 } // namespace plodwise
