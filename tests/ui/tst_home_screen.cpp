@@ -195,6 +195,20 @@ private slots:
         QCOMPARE(pixelAt(s.shell.get(), body, blueAt), blue);
     }
 
+    // The error view lies over the glows too.
+    void glowsLieBehindTheErrorView() {
+        ShownShell s;
+        HomeScreen* home = s.shell->home();
+        QWidget* body = home->scrollArea()->parentWidget();
+        s.f.server.setFor("GET /api/tasks", Reply{500, "{}"});
+        s.f.app->tasks().holder().invalidate();
+        QVERIFY(QTest::qWaitFor([&] { return home->shownView() == "error"; }));
+        const QColor flat = theme::pageBackground;
+        const QColor blue = pixelAt(s.shell.get(), body, QPoint(40, 90));
+        QVERIFY2(blue.blue() - flat.blue() >= 20 && blue.blue() > blue.red(),
+                 qPrintable(blue.name()));
+    }
+
     // The glow's fall-off is that of a flat disc under a Gaussian blur.
     void glowFallsOffLikeABlurredDisc() {
         const qreal radius = 230;

@@ -29,6 +29,22 @@
 #include <QWheelEvent>
 
 namespace plodwise {
+namespace {
+
+// A scroll area over the body's glows: neither it nor its page paints a background.
+QScrollArea* scrollOverGlows(QWidget* body, QWidget* page) {
+    auto* area = new QScrollArea(body);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    area->viewport()->setAutoFillBackground(false);
+    area->setWidget(page);
+    // setWidget makes the page paint its background; the glows must show through it.
+    page->setAutoFillBackground(false);
+    return area;
+}
+
+} // namespace
 
 HomeScreen::HomeScreen(AppState& app, QWidget* parent)
     : QWidget(parent)
@@ -49,13 +65,7 @@ HomeScreen::HomeScreen(AppState& app, QWidget* parent)
     m_stack->addWidget(m_spinner);
 
     // Scrollable, so that pulling down reloads here too.
-    m_errorScroll = new QScrollArea(body);
-    m_errorScroll->setWidgetResizable(true);
-    m_errorScroll->setFrameShape(QFrame::NoFrame);
-    m_errorScroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-    m_errorScroll->viewport()->setAutoFillBackground(false);
     m_error = new QWidget;
-    m_error->setAutoFillBackground(false);
     auto* errorLayout = new QVBoxLayout(m_error);
     errorLayout->addSpacing(120);
     auto* errorIcon = new QLabel(QStringLiteral("!"), m_error);
@@ -85,17 +95,10 @@ HomeScreen::HomeScreen(AppState& app, QWidget* parent)
             [this] { fireAndForget(m_app.tasks().retry(), "loading the task list again"); });
     errorLayout->addWidget(retry, 0, Qt::AlignHCenter);
     errorLayout->addStretch();
-    m_errorScroll->setWidget(m_error);
+    m_errorScroll = scrollOverGlows(body, m_error);
     m_stack->addWidget(m_errorScroll);
     m_errorScroll->viewport()->installEventFilter(this);
 
-    m_scroll = new QScrollArea(body);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-    m_scroll->viewport()->setAutoFillBackground(false);
-    // Floats over the list, so the column keeps its place whether or not the list overflows.
-    new OverlayScrollBar(m_scroll);
     auto* page = new QWidget;
     auto* centring = new QHBoxLayout(page);
     // The column keeps room at its sides for the focus rings of what lines up with its edge.
@@ -117,9 +120,9 @@ HomeScreen::HomeScreen(AppState& app, QWidget* parent)
     columnLayout->addWidget(m_sections);
     columnLayout->addStretch();
     centring->addWidget(m_column);
-    m_scroll->setWidget(page);
-    // setWidget makes the page paint its background; the glows must show through it.
-    page->setAutoFillBackground(false);
+    m_scroll = scrollOverGlows(body, page);
+    // Floats over the list, so the column keeps its place whether or not the list overflows.
+    new OverlayScrollBar(m_scroll);
     m_stack->addWidget(m_scroll);
     m_scroll->viewport()->installEventFilter(this);
     m_pullIndicator = new Spinner(body);
