@@ -2,6 +2,7 @@
 
 #include "home/home_screen.h"
 #include "i18n/i18n.h"
+#include "kit/window_front.h"
 #include "platform/single_instance.h"
 #include "platform/uninstall_entry.h"
 #include "reminders/reminder_notifier.h"
@@ -96,10 +97,7 @@ bool Program::start() {
 }
 
 void Program::bringToFront() {
-    m_shell->setWindowState(m_shell->windowState() & ~Qt::WindowMinimized);
-    m_shell->show();
-    m_shell->raise();
-    m_shell->activateWindow();
+    bringWindowToFront(m_shell.get());
 }
 
 // For the start-up benchmark: one line once the first list has been painted.

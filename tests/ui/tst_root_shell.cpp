@@ -1,6 +1,7 @@
 #include "auth/account_actions.h"
 #include "home/home_screen.h"
 #include "i18n/i18n.h"
+#include "reminders/reminder_card.h"
 #include "shell/root_shell.h"
 #include "state_fixture.h"
 
@@ -161,8 +162,12 @@ private slots:
         f.app->jobs().tick();
         QCOMPARE(card.count(), 1);
         QCOMPARE(card.front().at(0).toString(), QStringLiteral("Task 1"));
+        const auto cards = home.findChildren<ReminderCard*>();
+        QCOMPARE(cards.size(), 1);
+        QCOMPARE(cards.front()->title(), QStringLiteral("Task 1"));
         f.app->jobs().tick(); // still ringing: no second card
         QCOMPARE(card.count(), 1);
+        QCOMPARE(home.findChildren<ReminderCard*>().size(), 1);
         QVERIFY(QTest::qWaitFor([&] { return f.server.countOf("PUT /api/tasks/1") == 1; }));
     }
 

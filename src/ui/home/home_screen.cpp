@@ -7,12 +7,12 @@
 #include "home/section_list.h"
 #include "i18n/date_format.h"
 #include "i18n/i18n.h"
-#include "kit/app_toast.h"
 #include "kit/confetti_overlay.h"
 #include "kit/overlay_host.h"
 #include "kit/overlay_scroll_bar.h"
 #include "kit/spinner.h"
 #include "logic/day_summary.h"
+#include "reminders/reminder_card.h"
 #include "state/app_state.h"
 #include "state/fire_and_forget.h"
 #include "theme/metrics.h"
@@ -230,8 +230,7 @@ void HomeScreen::showReminderCard(const QString& title, const QString& body) {
     if (!isVisible())
         return;
     emit reminderCardRequested(title, body);
-    // A simple card until the reminder card proper exists: the message as a toast.
-    AppToast::show(this, title + QStringLiteral(" \u2014 ") + body);
+    showReminderToast(this, title, body);
 }
 
 bool HomeScreen::eventFilter(QObject* watched, QEvent* event) {

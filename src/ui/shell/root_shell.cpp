@@ -5,6 +5,7 @@
 #include "kit/accessibility.h"
 #include "kit/app_toast.h"
 #include "kit/overlay_host.h"
+#include "kit/window_front.h"
 #include "shell/shell_menu.h"
 #include "shell/title_bar.h"
 #include "state/app_state.h"
@@ -99,10 +100,8 @@ void RootShell::initTray() {
     m_trayMenu = std::make_unique<QMenu>();
     rebuildTrayMenu();
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-        if (r == QSystemTrayIcon::Trigger) {
-            show();
-            raise();
-        }
+        if (r == QSystemTrayIcon::Trigger)
+            bringWindowToFront(this);
     });
     m_tray->setContextMenu(m_trayMenu.get());
     m_tray->show();
@@ -112,11 +111,8 @@ void RootShell::rebuildTrayMenu() {
     if (!m_trayMenu)
         return;
     m_trayMenu->clear();
-    m_trayMenu->addAction(QStringLiteral("Open Plodwise"), this, [this] {
-        show();
-        raise();
-        activateWindow();
-    });
+    m_trayMenu->addAction(QStringLiteral("Open Plodwise"), this,
+                          [this] { bringWindowToFront(this); });
     QAction* autostart = m_trayMenu->addAction(QStringLiteral("Launch at startup"), this,
                                                &RootShell::toggleAutostart);
     autostart->setCheckable(true);

@@ -197,4 +197,29 @@ inline constexpr int toastRise = 8;
 // Reach of the toast's soft shadow beyond its box.
 inline constexpr int toastShadowRadius = 12;
 
+// --- Reminder card ----------------------------------------------------------------------
+
+// The card's width, and its gap to the window's right and bottom edges.
+inline constexpr int reminderCardWidth = 384;
+inline constexpr int reminderCardGap = 12;
+// Its slide in and out.
+inline constexpr int reminderCardSlideIn = 340;
+inline constexpr int reminderCardSlideOut = 240;
+// How long it stays on its own, and again after the pointer has left it.
+inline constexpr int reminderCardVisible = 10000;
+inline constexpr int reminderCardLinger = 4000;
+// One swing of its bell and the rest after it.
+inline constexpr int reminderCardSwingCycle = 1700;
+// The logo in its header, the close cross, the amber square and the bell inside it.
+inline constexpr int reminderCardLogo = 20;
+inline constexpr int reminderCardClose = 22;
+inline constexpr int reminderCardBellBox = 54;
+inline constexpr int reminderCardBell = 30;
+// The green bar beside the message: width and least height.
+inline constexpr int reminderCardAccentWidth = 4;
+inline constexpr int reminderCardAccentMinHeight = 42;
+// Room inside the card and between its pieces.
+inline constexpr int reminderCardPadding = 14;
+inline constexpr int reminderCardGapInside = 10;
+
 } // namespace plodwise::theme
