@@ -75,6 +75,7 @@ bool Program::start() {
                                                     QApplication::applicationFilePath());
     m_shell = std::make_unique<RootShell>(*m_state, std::move(launch));
     m_notifier->setTrayFallback(m_shell->tray());
+    m_notifier->setOpenHandler([this] { bringToFront(); });
     // A window hidden in the tray or minimised is not in front, whatever focus it last had.
     m_state->setWindowFocusQuery([shell = QPointer<RootShell>(m_shell.get())] {
         return shell && shell->isVisible() && !shell->isMinimized() && shell->isActiveWindow();

@@ -12,8 +12,11 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusVariant>
 #include <QDateTime>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLockFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -47,12 +50,18 @@ class TstProgram : public QObject, ProgramFixture {
     QProcess m_daemon;
     QString m_daemonLog;
 
-    void startNotificationDaemon() {
+    // `capabilities`: what the daemon says it can show, separated by spaces (empty: its
+    // defaults, which have no actions).
+    void startNotificationDaemon(const QString& capabilities = {}) {
         m_daemonLog = home->filePath("notifications.log");
         m_daemon.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_daemon.start(
-            QStringLiteral("/usr/bin/python3"),
-            {"-m", "dbusmock", "--session", "-t", "notification_daemon", "-l", m_daemonLog});
+        QStringList args{"-m", "dbusmock", "--session", "-t", "notification_daemon",
+                         "-l", m_daemonLog};
+        if (!capabilities.isEmpty())
+            args << "-p"
+                 << QString::fromUtf8(
+                        QJsonDocument(QJsonObject{{"capabilities", capabilities}}).toJson());
+        m_daemon.start(QStringLiteral("/usr/bin/python3"), args);
         QVERIFY2(m_daemon.waitForStarted(), "python3-dbusmock could not be started");
         QVERIFY2(QTest::qWaitFor(
                      [] {
@@ -61,6 +70,18 @@ class TstProgram : public QObject, ProgramFixture {
                      },
                      20000),
                  "the notification daemon never appeared on the bus");
+    }
+
+    // The daemon tells the program that the user chose an action on notification `id`.
+    static void invokeAction(uint id, const QString& key) {
+        QDBusMessage emitSignal = QDBusMessage::createMethodCall(
+            kNotifications, QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("EmitSignal"));
+        emitSignal << kNotifications << QStringLiteral("ActionInvoked") << QStringLiteral("us")
+                   << QVariant::fromValue(QVariantList{QVariant::fromValue(QDBusVariant(id)),
+                                                       QVariant::fromValue(QDBusVariant(key))});
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(emitSignal);
+        QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
     }
 
 private slots:
@@ -109,6 +130,57 @@ private slots:
                 return tasks.size() == 1 && !tasks.front()->reminderAt;
             },
             30000));
+        settle(program);
+    }
+
+    // With a server that shows actions, "Done" ticks the task on the server and "Snooze" puts
+    // the next one's reminder ten minutes ahead, without the window.
+    void notificationActionsActOnTheServer() {
+        startNotificationDaemon(QStringLiteral("body actions"));
+        QVERIFY(server->start());
+        signInAsGuest();
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const Task stretch = addTask({{"text", "Stretch"},
+                                      {"type", "once"},
+                                      {"targetCount", 2},
+                                      {"reminderAt", now + 1500}});
+        // Due a check later, so that it gets a notification of its own.
+        const Task read = addTask(
+            {{"text", "Read"}, {"type", "once"}, {"targetCount", 1}, {"reminderAt", now + 7500}});
+
+        Program program({settings(), nullptr, true, nullptr});
+        QVERIFY(program.start());
+        program.shell().close();
+
+        const auto notified = [this](int count) {
+            return QTest::qWaitFor(
+                [&] { return readAll(m_daemonLog).count("Snooze 10 min") >= count; }, 30000);
+        };
+        QVERIFY2(notified(1), qPrintable("no Notify with actions: " + readAll(m_daemonLog)));
+        QVERIFY(readAll(m_daemonLog).contains("Stretch"));
+        invokeAction(1, "done");
+        const auto serverTask = [this](qint64 id) {
+            for (const Task& t : serverTasks())
+                if (t->id == id)
+                    return t;
+            return Task();
+        };
+        QVERIFY(QTest::qWaitFor([&] { return serverTask(stretch->id)->checkedCount == 1; }, 30000));
+
+        QVERIFY2(notified(2), qPrintable("no second Notify: " + readAll(m_daemonLog)));
+        const qint64 snoozedAt = QDateTime::currentMSecsSinceEpoch();
+        invokeAction(2, "snooze");
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const auto at = serverTask(read->id)->reminderAt;
+                return at && *at >= snoozedAt + 9 * 60'000 && *at <= snoozedAt + 11 * 60'000;
+            },
+            30000));
+        QCOMPARE(serverTask(read->id)->checkedCount, 0);
+
+        // A click on the notification brings the hidden window back.
+        invokeAction(2, "default");
+        QVERIFY(QTest::qWaitFor([&] { return program.shell().isVisible(); }, 10000));
         settle(program);
     }
 

@@ -90,6 +90,7 @@ private slots:
         QCOMPARE(f.notifier.chimes, 1);
         QCOMPARE(f.notifier.toasts,
                  (QList<QPair<QString, QString>>{{"2 reminders due", "Task 1, Task 2"}}));
+        QCOMPARE(f.notifier.toastTasks, (QList<QList<qint64>>{{1, 2}}));
         QVERIFY(QTest::qWaitFor([&] {
             return f.server.countOf("PUT /api/tasks/1") == 1 &&
                    f.server.countOf("PUT /api/tasks/2") == 1;
@@ -115,6 +116,46 @@ private slots:
         testing::waitPast(StateFixture::kRingDuration);
         testing::await(f.app->whenIdle());
         QCOMPARE(f.server.countOf("PUT /api/tasks/1"), 1);
+    }
+
+    // "Done" on the notification adds one check through the list's check-off and ends the
+    // ringing (settling the reminder); a task already complete gets no further check.
+    void doneFromTheNotificationChecksOffAndSettles() {
+        StateFixture f;
+        QJsonObject full = reminding(2, at(8, 59));
+        full.insert("checkedCount", 1);
+        const QList<Task> tasks = f.signedInWith({reminding(1, at(8, 59)), full});
+        f.server.setFor("PATCH /api/tasks/1/check", Reply::json(200, StateFixture::task(1)));
+        f.server.setFor("PUT /api/tasks/1", Reply::json(200, StateFixture::task(1)));
+        f.server.setFor("PUT /api/tasks/2", Reply::json(200, StateFixture::task(2)));
+        QCOMPARE(f.app->reminders().checkDue(tasks).size(), 2);
+        f.notifier.choose(ReminderAction::done, {1, 2});
+        QVERIFY(f.app->reminders().ringing().isEmpty());
+        testing::await(f.app->whenIdle());
+        QCOMPARE(f.server.countOf("PATCH /api/tasks/1/check"), 1);
+        QCOMPARE(f.server.lastOf("PATCH /api/tasks/1/check").json()["checkedCount"].toInt(), 1);
+        QCOMPARE(f.server.countOf("PATCH /api/tasks/2/check"), 0);
+        QCOMPARE(f.server.lastOf("PUT /api/tasks/1").json()["reminderAt"].toInteger(), 0);
+        QCOMPARE(f.server.countOf("PUT /api/tasks/2"), 1);
+    }
+
+    // "Snooze" puts the reminder ten minutes after now, also once the ringing has ended, and
+    // the ring's own settling does not overwrite it.
+    void snoozeFromTheNotificationRingsAgainInTenMinutes() {
+        StateFixture f;
+        const QList<Task> tasks = f.signedInWith({reminding(1, at(8, 59), true)});
+        f.server.setFor("PUT /api/tasks/1", Reply::json(200, StateFixture::task(1)));
+        QCOMPARE(f.app->reminders().checkDue(tasks).size(), 1);
+        f.notifier.choose(ReminderAction::snooze, {1});
+        QVERIFY(f.app->reminders().ringing().isEmpty());
+        testing::waitPast(StateFixture::kRingDuration);
+        testing::await(f.app->whenIdle());
+        QCOMPARE(f.server.countOf("PUT /api/tasks/1"), 1);
+        QCOMPARE(f.server.lastOf("PUT /api/tasks/1").json()["reminderAt"].toInteger(), at(9, 10));
+
+        f.notifier.choose(ReminderAction::snooze, {1}); // not ringing any more
+        testing::await(f.app->whenIdle());
+        QCOMPARE(f.server.countOf("PUT /api/tasks/1"), 2);
     }
 
     // A tick while the rewrite of a rung reminder is on its way does not ring it again; once a

@@ -6,13 +6,20 @@
 
 #include <QJsonArray>
 
-// Records what the reminder scheduler asks of the desktop.
+// Records what the reminder scheduler asks of the desktop, and plays the user's choices on
+// a notification.
 struct RecordingNotifier final : plodwise::Notifier {
     int chimes = 0;
     QList<QPair<QString, QString>> toasts;
+    QList<QList<qint64>> toastTasks;
     void chime() override { ++chimes; }
-    void showToast(const QString& title, const QString& body) override {
+    void showToast(const QString& title, const QString& body,
+                   const QList<qint64>& taskIds) override {
         toasts.append({title, body});
+        toastTasks.append(taskIds);
+    }
+    void choose(plodwise::ReminderAction action, const QList<qint64>& taskIds) const {
+        act(action, taskIds);
     }
 };
 

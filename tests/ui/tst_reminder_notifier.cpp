@@ -1,6 +1,7 @@
 // The reminder notifier: the chime with its fallback, and toasts through the freedesktop
 // notification service on a private bus, or the tray when no service answers.
 #include "await.h"
+#include "i18n/i18n.h"
 #include "reminders/chime_player.h"
 #include "reminders/reminder_notifier.h"
 
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using plodwise::ReminderAction;
 using plodwise::ReminderNotifier;
 using Route = plodwise::ReminderNotifier::ToastRoute;
 
@@ -80,6 +82,11 @@ public:
     int serverInfoCalls = 0;
     QList<NotifyCall> notifies;
     QString notifyFailure;
+    QStringList capabilities{"body"};
+
+signals:
+    void ActionInvoked(uint id, const QString& actionKey);
+    void NotificationClosed(uint id, uint reason);
 
 public slots:
     QString GetServerInformation(QString& vendor, QString& version, QString& specVersion) {
@@ -89,7 +96,7 @@ public slots:
         specVersion = "1.2";
         return "fake";
     }
-    QStringList GetCapabilities() { return {"body"}; }
+    QStringList GetCapabilities() { return capabilities; }
     uint Notify(const QString& appName, uint replacesId, const QString& appIcon,
                 const QString& summary, const QString& body, const QStringList& actions,
                 const QVariantMap& hints, int timeout) {
@@ -122,7 +129,8 @@ class TstReminderNotifier : public QObject {
     // Puts a fake service on the private bus, on a connection of its own.
     void serve(FakeNotifications& fake) {
         QDBusConnection bus = connect(m_address);
-        QVERIFY(bus.registerObject(kPath, &fake, QDBusConnection::ExportAllSlots));
+        QVERIFY(bus.registerObject(
+            kPath, &fake, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
         QVERIFY(bus.registerService(kService));
     }
 
@@ -137,6 +145,7 @@ class TstReminderNotifier : public QObject {
 
 private slots:
     void initTestCase() {
+        plodwise::I18n::load(QStringLiteral("en"));
         QVERIFY(m_cache.isValid());
         qputenv("XDG_CACHE_HOME", m_cache.path().toLocal8Bit());
         const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
@@ -239,12 +248,70 @@ private slots:
         serve(fake);
         auto notifier = makeNotifier();
         plodwise::Notifier& asInterface = *notifier;
-        asInterface.showToast("Stretch", "2 reminders due");
+        asInterface.showToast("Stretch", "2 reminders due", {4});
         // Replies arrive in order, so the first toast has finished once the second has.
         QCOMPARE(testing::await(notifier->deliverToast("Walk", "now")), Route::Service);
         QCOMPARE(fake.notifies.size(), 2);
         QCOMPARE(fake.notifies[0].summary, QStringLiteral("Stretch"));
         QCOMPARE(fake.notifies[0].body, QStringLiteral("2 reminders due"));
+    }
+
+    // Actions only where the server shows them: "Done" and "Snooze" when there are tasks to act
+    // on, and a click on the notification in any case.
+    void actionsOnlyWhereTheServiceShowsThem() {
+        FakeNotifications fake;
+        serve(fake);
+        auto plain = makeNotifier();
+        QCOMPARE(testing::await(plain->deliverToast("Walk", "now", {4})), Route::Service);
+        QVERIFY(!plain->offersActions());
+        QCOMPARE(fake.notifies.back().actions, QStringList());
+
+        fake.capabilities = {"body", "actions"};
+        auto acting = makeNotifier();
+        QCOMPARE(testing::await(acting->deliverToast("Walk", "now", {4})), Route::Service);
+        QVERIFY(acting->offersActions());
+        QCOMPARE(fake.notifies.back().actions,
+                 (QStringList{"default", "Walk", "done", "Done", "snooze", "Snooze 10 min"}));
+        QCOMPARE(testing::await(acting->deliverToast("Walk", "now")), Route::Service);
+        QCOMPARE(fake.notifies.back().actions, (QStringList{"default", "Walk"}));
+    }
+
+    // An action on one of our notifications reaches the state with its tasks; other programs'
+    // notifications and closed ones are not ours to act on.
+    void invokedActionsReachTheirTasks() {
+        FakeNotifications fake;
+        fake.capabilities = {"actions"};
+        serve(fake);
+        auto notifier = makeNotifier();
+        QList<QPair<ReminderAction, QList<qint64>>> chosen;
+        notifier->setActionHandler([&chosen](ReminderAction a, const QList<qint64>& ids) {
+            chosen.append({a, ids});
+        });
+        int opened = 0;
+        notifier->setOpenHandler([&opened] { ++opened; });
+        QCOMPARE(testing::await(notifier->deliverToast("Walk", "now", {4, 9})), Route::Service);
+        const uint id = uint(fake.notifies.size());
+
+        emit fake.ActionInvoked(id, "snooze");
+        QVERIFY(QTest::qWaitFor([&] { return chosen.size() == 1; }));
+        QCOMPARE(chosen[0].first, ReminderAction::snooze);
+        QCOMPARE(chosen[0].second, (QList<qint64>{4, 9}));
+        emit fake.ActionInvoked(id + 7, "done"); // not ours
+        emit fake.ActionInvoked(id, "default");
+        QVERIFY(QTest::qWaitFor([&] { return opened == 1; }));
+        emit fake.ActionInvoked(id, "done");
+        QVERIFY(QTest::qWaitFor([&] { return chosen.size() == 2; }));
+        QCOMPARE(chosen[1].first, ReminderAction::done);
+
+        emit fake.NotificationClosed(id, 2);
+        emit fake.ActionInvoked(id, "done");
+        emit fake.ActionInvoked(id, "default");
+        // The signals arrive in order: once a later "default" of a live notification has come
+        // through, the ones before it have been handled.
+        QCOMPARE(testing::await(notifier->deliverToast("Run", "now", {5})), Route::Service);
+        emit fake.ActionInvoked(uint(fake.notifies.size()), "default");
+        QVERIFY(QTest::qWaitFor([&] { return opened == 2; }));
+        QCOMPARE(chosen.size(), 2);
     }
 
     // A setup that failed at start-up is tried again by the next toast.

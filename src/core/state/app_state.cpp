@@ -31,6 +31,7 @@ AppState::AppState(Config config)
              &m_gate, &m_session, &m_guestAccount, &m_tasks.holder(), &m_streak.holder()})
         connect(holder, &HolderSignals::buildEnded, this, &AppState::workEnded);
     connect(&RequestTally::instance(), &RequestTally::requestEnded, this, &AppState::workEnded);
+    setNotifier(m_config.notifier);
 }
 
 AppState::~AppState() = default;
@@ -43,6 +44,14 @@ AuthApi& AppState::authApi() {
     if (!m_authApi)
         m_authApi = std::make_unique<AuthApi>(makeClient());
     return *m_authApi;
+}
+
+void AppState::setNotifier(Notifier* notifier) {
+    m_config.notifier = notifier;
+    if (notifier)
+        notifier->setActionHandler([this](ReminderAction action, const QList<qint64>& ids) {
+            m_reminders.act(action, ids);
+        });
 }
 
 void AppState::setWindowFocusQuery(std::function<bool()> focused) {

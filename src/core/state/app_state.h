@@ -73,7 +73,7 @@ public:
     Notifier* notifier() const { return m_config.notifier; }
     // The window that answers the focus question exists only after the state: both may be
     // handed over later.
-    void setNotifier(Notifier* notifier) { m_config.notifier = notifier; }
+    void setNotifier(Notifier* notifier);
     void setWindowFocusQuery(std::function<bool()> focused);
     // A failing question counts as "not focused".
     bool windowFocused() const;

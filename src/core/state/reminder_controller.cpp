@@ -60,21 +60,26 @@ void ReminderController::arm(const Task& task, std::optional<qint64> next) {
 }
 
 void ReminderController::settle(qint64 id) {
+    std::optional<qint64> next;
+    if (const auto it = m_pendingNext.find(id); it != m_pendingNext.end())
+        next = it->second;
+    disarm(id);
+    rewrite(id, next);
+}
+
+void ReminderController::disarm(qint64 id) {
     if (const auto it = m_timers.find(id); it != m_timers.end()) {
         it->second->stop();
         // Not deleted here: settle() may run inside this very timer's signal.
         it->second.release()->deleteLater();
         m_timers.erase(it);
     }
-    std::optional<qint64> next;
-    if (const auto it = m_pendingNext.find(id); it != m_pendingNext.end()) {
-        next = it->second;
-        m_pendingNext.erase(it);
+    m_pendingNext.erase(id);
+    if (m_ringing.contains(id)) {
+        QSet<qint64> ringing = m_ringing;
+        ringing.remove(id);
+        setRinging(std::move(ringing));
     }
-    QSet<qint64> ringing = m_ringing;
-    ringing.remove(id);
-    setRinging(std::move(ringing));
-    rewrite(id, next);
 }
 
 void ReminderController::rewrite(qint64 id, std::optional<qint64> next) {
@@ -96,17 +101,43 @@ void ReminderController::stopRinging(qint64 id) {
         settle(id);
 }
 
+void ReminderController::act(ReminderAction action, const QList<qint64>& ids) {
+    const QList<Task>* shown = m_app.tasks().holder().peek().valueOrNull();
+    const QList<Task> list = shown ? *shown : QList<Task>();
+    for (const qint64 id : ids) {
+        switch (action) {
+        case ReminderAction::done:
+            // Through the list's own check-off, so that it is queued while offline.
+            for (const Task& task : list) {
+                if (task->id == id && task->checkedCount < task->targetCount)
+                    fireAndForget(m_app.tasks().setChecked(task, task->checkedCount + 1),
+                                  "checking off a task from its reminder");
+            }
+            stopRinging(id);
+            break;
+        case ReminderAction::snooze:
+            // The snoozed time replaces the reminder; it rings again from there.
+            disarm(id);
+            rewrite(id, m_app.clock().nowMs() + kSnoozeMs);
+            break;
+        }
+    }
+}
+
 void ReminderController::notify(const QList<Task>& due) {
     Notifier* notifier = m_app.notifier();
     if (!notifier)
         return;
     notifier->chime();
     QList<ReminderItem> items;
-    for (const Task& task : due)
+    QList<qint64> ids;
+    for (const Task& task : due) {
         items.append({task->reminderAt, task->text});
+        ids.append(task->id);
+    }
     const ReminderMessage message = composeReminderMessage(items, m_app.clock());
     if (!m_app.windowFocused())
-        notifier->showToast(message.title, message.body);
+        notifier->showToast(message.title, message.body, ids);
 }
 
 } // namespace plodwise

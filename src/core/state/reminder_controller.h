@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/task.h"
+#include "platform/notifier.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -35,6 +36,11 @@ public:
     void settle(qint64 id);
     // The user silenced it; nothing when it is not ringing.
     void stopRinging(qint64 id);
+    // The user chose an action on a reminder's notification (also after the ringing ended).
+    void act(ReminderAction action, const QList<qint64>& ids);
+
+    // How far a snooze puts the reminder off.
+    static constexpr qint64 kSnoozeMs = 10 * 60'000;
 
 signals:
     void ringingChanged(const QSet<qint64>& ringing);
@@ -44,6 +50,8 @@ private:
     void arm(const Task& task, std::optional<qint64> next);
     void notify(const QList<Task>& due);
     void setRinging(QSet<qint64> ringing);
+    // Ends the ringing without settling: the caller rewrites the reminder itself.
+    void disarm(qint64 id);
     // Rewrites the task with its next reminder; the task is not rung again meanwhile.
     void rewrite(qint64 id, std::optional<qint64> next);
     QCoro::Task<void> rewriteAndRelease(qint64 id, std::optional<qint64> next);

@@ -1,9 +1,11 @@
 #include "reminders/reminder_notifier.h"
 
+#include "i18n/i18n.h"
 #include "reminders/chime_player.h"
 #include "state/fire_and_forget.h"
 
 #include <QApplication>
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
@@ -94,7 +96,14 @@ ReminderNotifier::ReminderNotifier(const QDBusConnection& bus, std::unique_ptr<C
 ReminderNotifier::~ReminderNotifier() = default;
 
 void ReminderNotifier::setTrayFallback(QSystemTrayIcon* tray) {
+    if (m_tray)
+        disconnect(m_tray, nullptr, this, nullptr);
     m_tray = tray;
+    if (tray)
+        connect(tray, &QSystemTrayIcon::messageClicked, this, [this] {
+            if (m_open)
+                m_open();
+        });
 }
 
 QCoro::Task<void> ReminderNotifier::init() {
@@ -119,6 +128,39 @@ QCoro::Task<void> ReminderNotifier::init() {
     }
     m_appIconPath = ensureAppIcon();
     m_ready = true;
+
+    const QDBusMessage capabilities = co_await PendingReply(m_bus.asyncCall(
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, "GetCapabilities"),
+        kSetupTimeoutMs));
+    if (!self)
+        co_return;
+    m_offersActions =
+        capabilities.type() == QDBusMessage::ReplyMessage && !capabilities.arguments().isEmpty() &&
+        capabilities.arguments().constFirst().toStringList().contains(QLatin1String("actions"));
+    if (!m_listening) {
+        m_listening =
+            m_bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                          SLOT(onActionInvoked(uint, QString))) &&
+            m_bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                          SLOT(onNotificationClosed(uint, uint)));
+    }
+}
+
+void ReminderNotifier::onActionInvoked(uint id, const QString& actionKey) {
+    const auto it = m_shown.constFind(id);
+    if (it == m_shown.cend())
+        return; // another program's notification
+    const QList<qint64> tasks = *it;
+    if (actionKey == QLatin1String("done"))
+        act(ReminderAction::done, tasks);
+    else if (actionKey == QLatin1String("snooze"))
+        act(ReminderAction::snooze, tasks);
+    else if (actionKey == QLatin1String("default") && m_open)
+        m_open();
+}
+
+void ReminderNotifier::onNotificationClosed(uint id, uint) {
+    m_shown.remove(id);
 }
 
 void ReminderNotifier::chime() {
@@ -133,12 +175,13 @@ void ReminderNotifier::onChimeFailed(const QString& error) {
     QApplication::beep();
 }
 
-void ReminderNotifier::showToast(const QString& title, const QString& body) {
-    fireAndForget(deliverToast(title, body), "showToast");
+void ReminderNotifier::showToast(const QString& title, const QString& body,
+                                 const QList<qint64>& taskIds) {
+    fireAndForget(deliverToast(title, body, taskIds), "showToast");
 }
 
-QCoro::Task<ReminderNotifier::ToastRoute> ReminderNotifier::deliverToast(QString title,
-                                                                         QString body) {
+QCoro::Task<ReminderNotifier::ToastRoute>
+ReminderNotifier::deliverToast(QString title, QString body, QList<qint64> taskIds) {
     qDebug().noquote() << QStringLiteral("REMINDER toast: ") + title + QStringLiteral(" \u2014 ") +
                               body;
     QPointer<ReminderNotifier> self(this);
@@ -153,13 +196,24 @@ QCoro::Task<ReminderNotifier::ToastRoute> ReminderNotifier::deliverToast(QString
     QDBusMessage notify = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Notify");
     const QString icon =
         m_appIconPath.isEmpty() ? QString() : QUrl::fromLocalFile(m_appIconPath).toString();
-    notify << kAppName << uint(0) << icon << title << body << QStringList() << QVariantMap()
+    // Pairs of action key and label; "default" is a click on the notification itself.
+    QStringList actions;
+    if (m_offersActions) {
+        actions << QStringLiteral("default") << title;
+        if (!taskIds.isEmpty())
+            actions << QStringLiteral("done") << I18n::t(QStringLiteral("reminder.done"))
+                    << QStringLiteral("snooze") << I18n::t(QStringLiteral("reminder.snooze"));
+    }
+    notify << kAppName << uint(0) << icon << title << body << actions << QVariantMap()
            << qint32(-1);
     const QDBusMessage reply = co_await PendingReply(m_bus.asyncCall(notify, kNotifyTimeoutMs));
     if (!self)
         co_return ToastRoute::Dropped;
-    if (reply.type() == QDBusMessage::ReplyMessage)
+    if (reply.type() == QDBusMessage::ReplyMessage) {
+        if (!actions.isEmpty() && !reply.arguments().isEmpty())
+            m_shown.insert(reply.arguments().constFirst().toUInt(), taskIds);
         co_return ToastRoute::Service;
+    }
 
     qDebug().noquote() << QStringLiteral("notification show failed: ") + errorText(reply);
     if (serviceMissing(reply)) {

@@ -4,9 +4,11 @@
 
 #include <QCoro/QCoroTask>
 #include <QDBusConnection>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QSystemTrayIcon;
@@ -17,7 +19,9 @@ class ChimePlayer;
 
 // The reminders' way out of the window: the chime, and a desktop notification through the
 // freedesktop notification service on D-Bus, or a tray balloon when no such service answers.
-// Nothing here fails towards the caller: every fault ends as a debug line.
+// When the service offers actions, the notification carries "Done" and "Snooze"; a click on
+// the notification (or the balloon) opens the window. Nothing here fails towards the caller:
+// every fault ends as a debug line.
 class ReminderNotifier : public QObject, public Notifier {
     Q_OBJECT
 public:
@@ -41,15 +45,25 @@ public:
     // Not owned; may be null.
     void setTrayFallback(QSystemTrayIcon* tray);
 
+    // What a click on a notification or a balloon does (bring the window forward).
+    void setOpenHandler(std::function<void()> open) { m_open = std::move(open); }
+    // Whether the service said it shows actions (known once it is set up).
+    bool offersActions() const { return m_offersActions; }
+
     void chime() override;
     // Fire and forget: runs deliverToast().
-    void showToast(const QString& title, const QString& body) override;
+    void showToast(const QString& title, const QString& body,
+                   const QList<qint64>& taskIds) override;
     // The same as an awaitable, telling where the toast went.
-    QCoro::Task<ToastRoute> deliverToast(QString title, QString body);
+    QCoro::Task<ToastRoute> deliverToast(QString title, QString body, QList<qint64> taskIds = {});
 
     // Path of the notifications' app icon ("" until the service is set up, or when the
     // icon could not be written).
     QString appIconPath() const { return m_appIconPath; }
+
+private slots:
+    void onActionInvoked(uint id, const QString& actionKey);
+    void onNotificationClosed(uint id, uint reason);
 
 private:
     void onChimeFailed(const QString& error);
@@ -61,6 +75,11 @@ private:
     QPointer<QSystemTrayIcon> m_tray;
     QString m_appIconPath;
     bool m_ready = false;
+    bool m_offersActions = false;
+    bool m_listening = false;
+    std::function<void()> m_open;
+    // The tasks each shown notification speaks of, until it is closed.
+    QHash<uint, QList<qint64>> m_shown;
 };
 
 } // namespace plodwise
