@@ -34,7 +34,10 @@ DateField::DateField(const Clock& clock, QWidget* parent)
 }
 
 DateField::~DateField() {
-    m_panel.close(); // the panel goes with its field
+    // The panel goes with its field, unless the whole overlay is going (then it takes the
+    // panel along and must not be called while it is half gone).
+    if (OverlayHost::find(this))
+        m_panel.close();
 }
 
 void DateField::setValue(std::optional<QDate> value) {

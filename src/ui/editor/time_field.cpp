@@ -75,7 +75,6 @@ void TimeChip::paintEvent(QPaintEvent*) {
         p.fillPath(path, fill);
     }
     QFont font = theme::uiFont(theme::bodyFontSize, QFont::DemiBold);
-    font.setFeature("tnum", 1);
     p.setFont(font);
     p.setPen(mixColour(theme::textPrimary, theme::accentBluePale, t));
     p.drawText(bodyRect(), Qt::AlignCenter, text());
@@ -98,7 +97,10 @@ TimeField::TimeField(QWidget* parent)
 }
 
 TimeField::~TimeField() {
-    m_panel.close(); // the panel goes with its field
+    // The panel goes with its field, unless the whole overlay is going (then it takes the
+    // panel along and must not be called while it is half gone).
+    if (OverlayHost::find(this))
+        m_panel.close();
 }
 
 void TimeField::setValue(const QString& value) {

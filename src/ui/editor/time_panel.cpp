@@ -54,7 +54,6 @@ void TimePanelItem::paintEvent(QPaintEvent*) {
         p.fillPath(path, fill);
     }
     QFont font = theme::uiFont(theme::bodyFontSize, m_current ? QFont::Bold : QFont::Normal);
-    font.setFeature("tnum", 1);
     p.setFont(font);
     p.setPen(m_current ? QColor(Qt::white) : theme::textSecondary);
     p.drawText(bodyRect(), Qt::AlignCenter, text());

@@ -1,5 +1,6 @@
 #include "shell/root_shell.h"
 
+#include "editor/task_editor.h"
 #include "home/home_screen.h"
 #include "home/placeholder_dialogs.h"
 #include "kit/accessibility.h"
@@ -52,7 +53,7 @@ RootShell::RootShell(AppState& app, std::unique_ptr<LaunchAtLogin> launchAtLogin
     });
     connect(m_home, &HomeScreen::signInRequested, this,
             [this] { openSignInPlaceholder(this, m_app); });
-    connect(m_home, &HomeScreen::addTaskRequested, this, [this] { openQuickAdd(this, m_app); });
+    connect(m_home, &HomeScreen::addTaskRequested, this, [this] { showTaskEditor(this, m_app); });
     connect(&m_app.locale(), &LocaleController::changed, this, &RootShell::followLanguage);
 
     qApp->installEventFilter(this);
