@@ -23,6 +23,15 @@ constexpr int kTextLeft = kIconLeft + es::fieldIconSize + 10;
 
 } // namespace
 
+QPoint hostPosition(const QWidget* widget) {
+    // The host lies over the window but need not be an ancestor of the widget: go through the
+    // window, which is an ancestor of both.
+    QWidget* window = widget->window();
+    const QPoint inWindow = widget->mapTo(window, QPoint());
+    const OverlayHost* host = OverlayHost::find(const_cast<QWidget*>(widget));
+    return host ? host->mapFrom(window, inWindow) : inWindow;
+}
+
 DateField::DateField(const Clock& clock, QWidget* parent)
     : HoverButton(parent)
     , m_clock(clock)
@@ -80,8 +89,7 @@ void DateField::openPanel() {
     LayerOptions options = LayerOptions::popover([self](QSize hostSize, QWidget*) {
         if (!self)
             return QRect();
-        OverlayHost* h = OverlayHost::find(self);
-        const QRect field(h ? self->mapTo(h, QPoint()) : QPoint(), self->size());
+        const QRect field(hostPosition(self), self->size());
         return picker::datePanelRect(field, hostSize);
     });
     options.initialFocus = panel->startCell();

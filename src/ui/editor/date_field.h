@@ -11,6 +11,9 @@ namespace plodwise {
 class CalendarPanel;
 class Clock;
 
+// Where a widget sits in its window's overlay host (the coordinates panels are placed in).
+QPoint hostPosition(const QWidget* widget);
+
 // A compact date input: a calendar icon and the date as MM/dd/yyyy, or a dimmed "pick a
 // date". A press opens the month panel under the field (above it near the window's bottom).
 // It shows the value it is given and reports a picked or cleared date through changed(); the

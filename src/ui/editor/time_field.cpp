@@ -1,5 +1,6 @@
 #include "editor/time_field.h"
 
+#include "editor/date_field.h"
 #include "editor/editor_style.h"
 #include "editor/time_panel.h"
 #include "i18n/i18n.h"
@@ -141,8 +142,7 @@ void TimeField::openPanel(bool hours) {
     LayerOptions options = LayerOptions::popover([chip](QSize hostSize, QWidget* content) {
         if (!chip)
             return QRect();
-        OverlayHost* h = OverlayHost::find(chip);
-        const QRect at(h ? chip->mapTo(h, QPoint()) : QPoint(), chip->size());
+        const QRect at(hostPosition(chip), chip->size());
         QRect r = picker::timePanelRect(at, hostSize);
         // A short list that opens above its chip keeps to the chip rather than to the top of
         // the tallest list.

@@ -90,6 +90,8 @@ TimePanel::TimePanel(bool hours, const QList<int>& values, int current, QWidget*
         if (v == current)
             currentIndex = int(m_items.size());
         connect(item, &QAbstractButton::clicked, this, [this, v] { emit picked(v); });
+        // The keys that move along the list reach the panel, not the scroll area around it.
+        item->installEventFilter(this);
         layout->addWidget(item);
         m_items.append(item);
     }
@@ -127,9 +129,25 @@ void TimePanel::focusItem(int index) {
     m_scroll->ensureWidgetVisible(item, 0, 0);
 }
 
+bool TimePanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (moveByKey(key->key()))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TimePanel::keyPressEvent(QKeyEvent* event) {
+    if (moveByKey(event->key()))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+bool TimePanel::moveByKey(int key) {
     const int at = int(m_items.indexOf(qobject_cast<TimePanelItem*>(focusWidget())));
-    switch (event->key()) {
+    switch (key) {
     case Qt::Key_Up:
         focusItem(at < 0 ? 0 : at - 1);
         break;
@@ -149,10 +167,9 @@ void TimePanel::keyPressEvent(QKeyEvent* event) {
         focusItem(int(m_items.size()) - 1);
         break;
     default:
-        QWidget::keyPressEvent(event);
-        return;
+        return false;
     }
-    event->accept();
+    return true;
 }
 
 void TimePanel::paintEvent(QPaintEvent*) {

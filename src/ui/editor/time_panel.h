@@ -49,9 +49,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void focusItem(int index);
+    // Moves the highlight for an arrow, page, Home or End key; false for any other key.
+    bool moveByKey(int key);
 
     bool m_hours;
     int m_initialOffset = -1; // applied when first shown
