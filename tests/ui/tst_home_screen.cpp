@@ -17,6 +17,7 @@
 #include "kit/spinner.h"
 #include "shell/shell_menu.h"
 #include "shell/title_bar.h"
+#include "streak/streak_tile.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 
