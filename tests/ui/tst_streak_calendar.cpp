@@ -113,6 +113,34 @@ private slots:
         QCOMPARE(tile->isEnabled(), loaded);
     }
 
+    // Under the pointer the tile's outline turns amber and the tile rises by a pixel; without a
+    // streak nothing lights.
+    void tileLightsAndRisesUnderThePointer() {
+        const StreakData streak = streakOf("2025-03-19", {"2025-03-19"});
+        HeroCard hero;
+        hero.resize(900, 220);
+        hero.setSummary(summarizeDay({}, &streak, clock.now()), "");
+        hero.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&hero));
+        StreakTile* tile = hero.streakTile();
+        const QRect body = tile->rect().adjusted(4, 4, -4, -4);
+        const auto topEdge = [&](int dy) {
+            return tile->grab().toImage().pixelColor(body.center().x() - 20, body.top() + dy);
+        };
+        QVERIFY(!amberish(topEdge(0)));
+        QEnterEvent enter(QPointF(20, 20), tile->mapToGlobal(QPointF(20, 20)),
+                          tile->mapToGlobal(QPointF(20, 20)));
+        QCoreApplication::sendEvent(tile, &enter);
+        QTRY_COMPARE(tile->hoverProgress(), 1.0);
+        QVERIFY2(amberish(topEdge(-1)), qPrintable(topEdge(-1).name())); // risen by one
+        QCOMPARE(tile->cursor().shape(), Qt::PointingHandCursor);
+
+        hero.setSummary(summarizeDay({}, nullptr, clock.now()), "");
+        QVERIFY(!amberish(topEdge(-1)));
+        QVERIFY(!amberish(topEdge(0)));
+        QCOMPARE(tile->cursor().shape(), Qt::ArrowCursor);
+    }
+
     // A press on the tile of the shown window opens the calendar over the deep barrier.
     void tileOpensTheCalendar() {
         StateFixture f;
