@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace plodwise;
@@ -96,6 +98,21 @@ private slots:
         click(card->closeButton());
         QVERIFY(!o.layer.isOpen());
         QCOMPARE(o.s.f.server.countOf(kPost), 0);
+    }
+
+    // Rows that appear make the card taller while the window has room, rather than scroll; the
+    // body shows the card's own colour.
+    void cardGrowsWithItsRows() {
+        OpenEditor o;
+        auto* card = qobject_cast<ModalCard*>(o.layer.content());
+        QVERIFY(card);
+        const int before = card->height();
+        click(o.editor->typeControl()->item("repeat"));
+        click(o.editor->frequencyControl()->item("weekly"));
+        QVERIFY(card->height() > before);
+        QCOMPARE(card->height(), card->sizeHint().height());
+        QCOMPARE(card->scrollArea()->verticalScrollBar()->maximum(), 0);
+        QVERIFY(!o.editor->autoFillBackground());
     }
 
     // Each kind filled in through the controls sends exactly its request; the dialog closes
