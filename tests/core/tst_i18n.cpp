@@ -1,6 +1,8 @@
 #include "i18n/i18n.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -8,6 +10,21 @@
 using namespace plodwise;
 
 namespace {
+
+int leaves(const QJsonObject& table) {
+    int n = 0;
+    for (const QJsonValue& v : table)
+        n += v.isObject() ? leaves(v.toObject()) : 1;
+    return n;
+}
+
+// How many texts the shipped table of a language holds.
+int leafCount(const QString& code) {
+    QFile file(QStringLiteral(":/i18n/%1.json").arg(code));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return leaves(QJsonDocument::fromJson(file.readAll()).object());
+}
 
 // The placeholder names of a text, in order of first appearance.
 QStringList placeholders(const QString& text) {
@@ -56,7 +73,8 @@ private slots:
                      qPrintable(code + ": placeholders of " + key + ": " + text));
             ++keys;
         }
-        QCOMPARE(keys, 192);
+        // And the list names every text of the table, so nothing escapes the check.
+        QCOMPARE(keys, leafCount(code));
     }
 
     void englishMotivationsMatchTheirMessages() {

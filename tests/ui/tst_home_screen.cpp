@@ -1,3 +1,5 @@
+#include "editor/editor_controls.h"
+#include "editor/task_editor.h"
 #include "home/add_button.h"
 #include "home/ambient_background.h"
 #include "home/header_bar.h"
@@ -15,6 +17,7 @@
 #include "kit/spinner.h"
 #include "shell/shell_menu.h"
 #include "shell/title_bar.h"
+#include "streak/streak_tile.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 
@@ -319,7 +322,7 @@ private slots:
         else if (control == "close")
             button = s.shell->titleBar()->closeButton();
         else {
-            openQuickAdd(s.shell.get(), *s.f.app);
+            showTaskEditor(s.shell.get(), *s.f.app);
             for (auto* b : s.shell->findChildren<DialogButton*>())
                 if (b->kind() == DialogButton::Kind::primary)
                     button = b;
@@ -396,16 +399,15 @@ private slots:
     void failedAddIsToldAndLogged() {
         ShownShell s;
         s.f.server.setFor("POST /api/tasks", Reply{400, R"({"error":"bad request"})"});
-        openQuickAdd(s.shell.get(), *s.f.app);
-        auto* field = s.shell->findChild<QLineEdit*>();
-        QVERIFY(field);
+        showTaskEditor(s.shell.get(), *s.f.app);
+        auto* editor = s.shell->findChild<TaskEditor*>();
+        QVERIFY(editor);
+        QLineEdit* field = editor->titleField()->lineEdit();
         QTest::keyClicks(field, QStringLiteral("Buy milk"));
         QTest::ignoreMessage(QtDebugMsg,
                              QRegularExpression(QStringLiteral("^adding a task failed")));
         QTest::keyClick(field, Qt::Key_Return);
-        ToastHost* toasts = AppToast::hostOn(OverlayHost::of(s.shell.get()));
-        QTRY_VERIFY(!toasts->toasts().isEmpty());
-        QCOMPARE(toasts->toasts().first()->message(), I18n::t("toast.couldNotAddTask"));
+        QTRY_COMPARE(editor->error(), I18n::t("toast.couldNotAddTask"));
     }
 
     // The About box and the shell menu over the window, for people to look at.

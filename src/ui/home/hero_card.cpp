@@ -2,6 +2,7 @@
 
 #include "home/stat_tile.h"
 #include "i18n/i18n.h"
+#include "streak/streak_tile.h"
 #include "theme/app_theme.h"
 #include "theme/gradient_text.h"
 #include "theme/metrics.h"

@@ -17,30 +17,46 @@ constexpr qreal kLabelTop = 44;
 constexpr qreal kLabelHeight = 16;
 constexpr qreal kLabelSpacing = 0.8;
 
-QRectF tileBody(const QWidget* tile) {
+} // namespace
+
+QRectF statTileBody(const QWidget* tile) {
     const qreal reach = theme::focusRingReach;
     return QRectF(tile->rect()).adjusted(reach, reach, -reach, -reach);
 }
 
-QSize tileSize() {
+QSize statTileSize() {
     const int reach = theme::focusRingReach;
     return {theme::statTileMinWidth + 2 * reach, theme::statTileHeight + 2 * reach};
 }
 
-} // namespace
-
 void paintStatTileBody(QPainter& p, const QRectF& r, const QString& value, const QString& label,
-                       const QColor& valueColour, const QColor& outline) {
+                       const QColor& valueColour, const QColor& outline, const QColor& fill,
+                       const QString& emoji) {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), theme::tileRadius, theme::tileRadius);
-    p.fillPath(path, theme::pageBackground);
+    p.fillPath(path, fill);
     p.setPen(QPen(outline, 1));
     p.drawPath(path);
     p.setPen(valueColour);
-    p.setFont(theme::uiFont(theme::figureFontSize, QFont::Bold));
-    p.drawText(QRectF(r.left(), r.top() + kValueTop, r.width(), theme::statValueHeight),
-               Qt::AlignCenter, value);
+    const QFont figure = theme::uiFont(theme::figureFontSize, QFont::Bold);
+    const QRectF valueBox(r.left(), r.top() + kValueTop, r.width(), theme::statValueHeight);
+    if (emoji.isEmpty()) {
+        p.setFont(figure);
+        p.drawText(valueBox, Qt::AlignCenter, value);
+    } else {
+        // The value and the emoji centred together, each in its own face.
+        const QFont face = theme::emojiFont(theme::figureFontSize - 6);
+        const qreal valueWidth = QFontMetricsF(figure).horizontalAdvance(value);
+        const qreal emojiWidth = QFontMetricsF(face).horizontalAdvance(emoji);
+        const qreal left = valueBox.center().x() - (valueWidth + emojiWidth) / 2;
+        p.setFont(figure);
+        p.drawText(QRectF(left, valueBox.top(), valueWidth + 1, valueBox.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, value);
+        p.setFont(face);
+        p.drawText(QRectF(left + valueWidth, valueBox.top(), emojiWidth + 1, valueBox.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, emoji);
+    }
     QFont small = theme::uiFont(theme::tileLabelFontSize, QFont::Bold);
     small.setLetterSpacing(QFont::AbsoluteSpacing, kLabelSpacing);
     p.setFont(small);
@@ -56,7 +72,7 @@ StatTile::StatTile(SectionKind kind, const char* labelKey, const QColor& colour,
     , m_kind(kind)
     , m_labelKey(labelKey)
     , m_colour(colour) {
-    setFixedSize(tileSize());
+    setFixedSize(statTileSize());
     connect(this, &QAbstractButton::clicked, this, [this] { emit sectionRequested(m_kind); });
     retranslate();
     setValue(0);
@@ -84,11 +100,11 @@ void StatTile::changeEvent(QEvent* event) {
 }
 
 QSize StatTile::sizeHint() const {
-    return tileSize();
+    return statTileSize();
 }
 
 QRectF StatTile::bodyRect() const {
-    return tileBody(this);
+    return statTileBody(this);
 }
 
 qreal StatTile::bodyRadius() const {
@@ -100,42 +116,6 @@ void StatTile::paintEvent(QPaintEvent*) {
     paintStatTileBody(p, bodyRect(), QString::number(m_value), label(), m_colour,
                       mixColour(theme::cardOutline, theme::hoverOutline, hoverProgress()));
     paintFocusRing(p);
-}
-
-// --- StreakTile -------------------------------------------------------------------------
-
-StreakTile::StreakTile(QWidget* parent)
-    : QWidget(parent) {
-    setFixedSize(tileSize());
-    retranslate();
-}
-
-void StreakTile::setValue(const QString& value, bool alive) {
-    m_value = value;
-    m_alive = alive;
-    setAccessibleDescription(value);
-    update();
-}
-
-void StreakTile::retranslate() {
-    setAccessibleName(I18n::t(QStringLiteral("hero.statStreak")));
-    update();
-}
-
-void StreakTile::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LanguageChange)
-        retranslate();
-    QWidget::changeEvent(event);
-}
-
-QSize StreakTile::sizeHint() const {
-    return tileSize();
-}
-
-void StreakTile::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    paintStatTileBody(p, tileBody(this), m_value, I18n::t(QStringLiteral("hero.statStreak")),
-                      m_alive ? theme::amber : theme::textMuted, theme::cardOutline);
 }
 
 } // namespace plodwise

@@ -2,13 +2,21 @@
 
 #include "kit/hover_button.h"
 #include "logic/day_summary.h"
+#include "theme/palette.h"
 
 namespace plodwise {
 
 // The body shared by the stat tiles and the streak tile: the value centred in a box near the
-// top, and under it the label in upper case, small, bold, letter-spaced, on one line.
+// top (an emoji, when given, follows it in the emoji face), and under it the label in upper
+// case, small, bold, letter-spaced, on one line.
 void paintStatTileBody(QPainter& painter, const QRectF& body, const QString& value,
-                       const QString& label, const QColor& valueColour, const QColor& outline);
+                       const QString& label, const QColor& valueColour, const QColor& outline,
+                       const QColor& fill = theme::pageBackground, const QString& emoji = {});
+
+// A stat tile's size, with room for the focus ring around its body.
+QSize statTileSize();
+// The body of a stat tile of that size.
+QRectF statTileBody(const QWidget* tile);
 
 // One of the hero's counts (overdue, to do, done). Pressing it brings its section into view.
 class StatTile : public HoverButton {
@@ -41,29 +49,6 @@ private:
     const char* m_labelKey;
     QColor m_colour;
     int m_value = 0;
-};
-
-// The streak tile: completed days "/" days since the start, amber while the streak is alive.
-class StreakTile : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit StreakTile(QWidget* parent = nullptr);
-
-    void setValue(const QString& value, bool alive);
-    QString value() const { return m_value; }
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
-    void retranslate();
-
-    QString m_value;
-    bool m_alive = false;
 };
 
 } // namespace plodwise

@@ -112,8 +112,8 @@ void ModalCard::setBody(QWidget* body) {
     delete m_scroll->takeWidget();
     m_body = body;
     if (body) {
-        body->setAutoFillBackground(false);
         m_scroll->setWidget(body);
+        body->setAutoFillBackground(false); // after setWidget, which turns it on
     }
     updateGeometry();
 }

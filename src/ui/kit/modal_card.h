@@ -54,6 +54,10 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The height the content asks for now; the scroll area's own hint is cached and capped, so
+    // a body that grows (rows shown later) would otherwise keep the old height.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int) const override { return sizeHint().height(); }
 
 signals:
     // The close cross was pressed.

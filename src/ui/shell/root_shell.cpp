@@ -1,5 +1,7 @@
 #include "shell/root_shell.h"
 
+#include "editor/task_editor.h"
+#include "home/hero_card.h"
 #include "home/home_screen.h"
 #include "home/placeholder_dialogs.h"
 #include "kit/accessibility.h"
@@ -10,6 +12,8 @@
 #include "shell/title_bar.h"
 #include "state/app_state.h"
 #include "state/fire_and_forget.h"
+#include "streak/streak_calendar.h"
+#include "streak/streak_tile.h"
 #include "theme/app_theme.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
@@ -53,7 +57,11 @@ RootShell::RootShell(AppState& app, std::unique_ptr<LaunchAtLogin> launchAtLogin
     });
     connect(m_home, &HomeScreen::signInRequested, this,
             [this] { openSignInPlaceholder(this, m_app); });
-    connect(m_home, &HomeScreen::addTaskRequested, this, [this] { openQuickAdd(this, m_app); });
+    connect(m_home, &HomeScreen::addTaskRequested, this, [this] { showTaskEditor(this, m_app); });
+    connect(m_home->hero()->streakTile(), &StreakTile::calendarRequested, this, [this] {
+        if (const StreakData* streak = m_app.streak().holder().value().valueOrNull())
+            showStreakCalendar(this, *streak, m_app.clock());
+    });
     connect(&m_app.locale(), &LocaleController::changed, this, &RootShell::followLanguage);
 
     qApp->installEventFilter(this);
