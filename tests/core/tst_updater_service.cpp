@@ -89,11 +89,13 @@ void expectFailure(QCoro::Task<void> task) {
 }
 
 QCoro::Task<void> checkOnly(UpdaterService& service, QString current) {
-    co_await service.check(current);
+    const QCoro::Task<std::optional<UpdateInfo>> checking = service.check(current);
+    co_await checking;
 }
 
 QCoro::Task<void> downloadOnly(UpdaterService& service, UpdateInfo info) {
-    co_await service.download(info, {});
+    const QCoro::Task<QString> downloading = service.download(info, {});
+    co_await downloading;
 }
 
 } // namespace

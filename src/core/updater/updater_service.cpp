@@ -221,8 +221,11 @@ QCoro::Task<std::optional<UpdateInfo>> UpdaterService::check(QString currentVers
         throw UpdateError("the update manifest address must use HTTPS");
     QList<QPair<QByteArray, QByteArray>> headers;
     headers.append({QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache")});
-    const QByteArray text =
-        co_await get(m_config.manifestUrl, std::move(headers), nullptr, kManifestLimit, {});
+    // Each request is made in a statement of its own and awaited by name: GCC 12 destroys some
+    // temporaries of a co_await expression twice.
+    const QCoro::Task<QByteArray> request =
+        get(m_config.manifestUrl, std::move(headers), nullptr, kManifestLimit, {});
+    const QByteArray text = co_await request;
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
@@ -251,11 +254,14 @@ QCoro::Task<QString> UpdaterService::download(UpdateInfo info, Progress onProgre
         throw UpdateError(
             QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
     try {
-        co_await get(url, {}, &file, 0, onProgress);
+        const QCoro::Task<QByteArray> fileRequest = get(url, {}, &file, 0, onProgress);
+        co_await fileRequest;
         if (!file.flush())
             throw UpdateError("the download could not be written to disk");
         file.close();
-        const QByteArray sig = co_await get(signatureUrl(url), {}, nullptr, kSignatureLimit, {});
+        const QCoro::Task<QByteArray> sigRequest =
+            get(signatureUrl(url), {}, nullptr, kSignatureLimit, {});
+        const QByteArray sig = co_await sigRequest;
         QFile sigFile(path + QStringLiteral(".sig"));
         if (!sigFile.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
             sigFile.write(sig) != sig.size())
@@ -288,14 +294,14 @@ QCoro::Task<void> UpdaterService::apply(UpdateInfo info, QString path) {
     if (!target)
         throw UpdateError("this release has nothing this platform can install");
     verify(path);
-    if (target->installer)
-        co_await runInstaller(path);
-    else
-        co_await applyArchive(path);
+    const QCoro::Task<void> handing = target->installer ? runInstaller(path) : applyArchive(path);
+    co_await handing;
 }
 
 QCoro::Task<void> UpdaterService::runInstaller(QString path) {
-    co_await handOver(update::installerCommand(path), QFileInfo(path).absolutePath());
+    const QCoro::Task<void> handing =
+        handOver(update::installerCommand(path), QFileInfo(path).absolutePath());
+    co_await handing;
 }
 
 QCoro::Task<void> UpdaterService::applyArchive(QString path) {
@@ -329,7 +335,8 @@ QCoro::Task<void> UpdaterService::applyArchive(QString path) {
                               .arg(scriptPath, file.errorString())
                               .toStdString());
     file.close();
-    co_await handOver(command, work.path());
+    const QCoro::Task<void> handing = handOver(command, work.path());
+    co_await handing;
 }
 
 QCoro::Task<void> UpdaterService::handOver(update::Command command, QString workingDir) {
