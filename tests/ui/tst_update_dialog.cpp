@@ -196,6 +196,8 @@ private slots:
         // The card grows to its whole body: nothing of it scrolls.
         QCOMPARE(f.dialog->height(), f.dialog->sizeHint().height());
         QCOMPARE(f.dialog->scrollArea()->verticalScrollBar()->maximum(), 0);
+        // The card's own colour shows through the body.
+        QVERIFY(!f.dialog->body()->autoFillBackground());
         if (notes) {
             QVERIFY(notes->height() <= theme::releaseNotesMaxHeight);
             QVERIFY(f.showsText("Faster sync.\nA new streak calendar."));
