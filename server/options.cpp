@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimeZone>
@@ -103,6 +104,10 @@ std::optional<ServerOptions> parseCommandLine(const QStringList& arguments, int*
         QStringLiteral("Folder that receives one file per e-mail when no SMTP server is set. "
                        "Default: outbox in the data folder."),
         QStringLiteral("dir"));
+    add(QStringLiteral("releases"),
+        QStringLiteral("Folder of published releases (written by scripts/release) to serve "
+                       "read-only under /updates/, manifest.json included. Default: none."),
+        QStringLiteral("dir"));
     add(QStringLiteral("smtp"),
         QStringLiteral("Send mail through smtp://user@host:port (STARTTLS required) or "
                        "smtps://user@host:465. The password may come from "
@@ -199,6 +204,9 @@ std::optional<ServerOptions> parseCommandLine(const QStringList& arguments, int*
     options.outboxDir = parser.isSet(QStringLiteral("outbox"))
                             ? parser.value(QStringLiteral("outbox"))
                             : QDir(dataDir).filePath(QStringLiteral("outbox"));
+    options.releasesDir = parser.value(QStringLiteral("releases"));
+    if (!options.releasesDir.isEmpty() && !QFileInfo(options.releasesDir).isDir())
+        return fail(QStringLiteral("--releases: %1 is not a folder").arg(options.releasesDir));
     if (parser.isSet(QStringLiteral("smtp"))) {
         options.smtp = readSmtp(parser.value(QStringLiteral("smtp")),
                                 parser.value(QStringLiteral("smtp-from")));

@@ -37,6 +37,8 @@ struct ServerOptions {
     // A file path (SQLite) or a postgres:// URL.
     QString database;
     QString outboxDir;
+    // A folder of published releases served under /updates/; empty: none.
+    QString releasesDir;
     std::optional<SmtpSettings> smtp;
     QString tlsCertificate;
     QString tlsKey;

@@ -11,6 +11,7 @@
 #include "password_work.h"
 #include "platform/clock.h"
 #include "rate_limiter.h"
+#include "releases.h"
 #include "state/fire_and_forget.h"
 #include "streak.h"
 #include "tasks.h"
@@ -233,6 +234,8 @@ bool Server::start(QString* error) {
     m_streaks = std::make_unique<Streaks>(services);
     m_devices = std::make_unique<Devices>(services);
     m_feedback = std::make_unique<Feedback>(services);
+    if (!m_options.releasesDir.isEmpty())
+        m_releases = std::make_unique<ReleaseFolder>(m_options.releasesDir);
     buildRoutes();
 
     if (!m_options.tlsCertificate.isEmpty()) {
@@ -349,6 +352,13 @@ Server::Outcome Server::dispatch(const QHttpServerRequest& request) {
     }
     if (path.startsWith(QLatin1String("/api/")))
         return dispatchApi(request, path.mid(5).split(u'/'));
+    if (m_releases) {
+        // Matched on the encoded path, so an escaped separator is never taken for a name.
+        static const QLatin1String updates("/updates/");
+        const QString raw = request.url().path(QUrl::FullyEncoded);
+        if (raw.startsWith(updates))
+            return {m_releases->answer(request.method(), raw.mid(updates.size())), std::nullopt};
+    }
     throw HttpError::notFound(QStringLiteral("There is no such endpoint."));
 }
 

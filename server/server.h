@@ -29,6 +29,7 @@ class Tasks;
 class Streaks;
 class Devices;
 class Feedback;
+class ReleaseFolder;
 struct Session;
 
 // The Plodwise server: the JSON API under /api and the browser sign-in page. Everything runs
@@ -85,6 +86,7 @@ private:
     std::unique_ptr<Streaks> m_streaks;
     std::unique_ptr<Devices> m_devices;
     std::unique_ptr<Feedback> m_feedback;
+    std::unique_ptr<ReleaseFolder> m_releases;
     QList<Route> m_routes;
     QTcpServer* m_listener = nullptr;
     QTimer m_housekeeping;

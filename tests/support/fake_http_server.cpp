@@ -47,8 +47,7 @@ qsizetype FakeHttpServer::countOf(const QString& route) const {
     });
 }
 
-const FakeHttpServer::Request& FakeHttpServer::lastOf(const QString& route) const
-{
+const FakeHttpServer::Request& FakeHttpServer::lastOf(const QString& route) const {
     for (auto it = m_requests.crbegin(); it != m_requests.crend(); ++it) {
         if (QString::fromLatin1(it->method) + QLatin1Char(' ') + it->path == route)
             return *it;
@@ -93,6 +92,14 @@ bool FakeHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket
             return;
         responder->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
         responder->writeHeader("Content-Type", "application/json");
+        for (const auto& [name, value] : reply.headers)
+            responder->writeHeader(name, value);
+        if (reply.unsized) {
+            responder->writeHeader("Connection", "close");
+            responder->writeBody(reply.body);
+            socket->disconnectFromHost();
+            return;
+        }
         responder->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
         responder->writeBody(reply.body);
     };

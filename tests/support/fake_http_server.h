@@ -19,6 +19,9 @@ public:
         QByteArray body;
         int delayMs = 0;   // answer this much later
         bool drop = false; // close the connection without answering
+        // Extra headers, and an answer without a Content-Length (ended by closing).
+        QList<QPair<QByteArray, QByteArray>> headers = {};
+        bool unsized = false;
 
         static Reply json(int status, const QJsonValue& body);
         static Reply empty(int status) { return {status, {}}; }

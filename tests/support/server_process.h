@@ -23,6 +23,9 @@ public:
     ~ServerProcess() { stop(); }
 
     QUrl baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(m_port)); }
+    quint16 port() const { return m_port; }
+    // More options for the next start (for example --releases DIR).
+    void setExtraArguments(QStringList arguments) { m_extra = std::move(arguments); }
     QString databasePath() const { return m_dir.filePath("plodwise.sqlite3"); }
 
     // The code of the latest mail in the outbox.
@@ -43,9 +46,11 @@ public:
     // Starts it and waits until it accepts connections.
     bool start() {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(m_program, {"--listen", QStringLiteral("127.0.0.1:%1").arg(m_port),
-                                    "--database", databasePath(), "--outbox",
-                                    m_dir.filePath("outbox"), "--time-zone", "Europe/Berlin"});
+        QStringList arguments{"--listen",    QStringLiteral("127.0.0.1:%1").arg(m_port),
+                              "--database",  databasePath(),
+                              "--outbox",    m_dir.filePath("outbox"),
+                              "--time-zone", "Europe/Berlin"};
+        m_process.start(m_program, arguments + m_extra);
         if (!m_process.waitForStarted())
             return false;
         return QTest::qWaitFor(
@@ -73,4 +78,5 @@ private:
     QTemporaryDir m_dir;
     quint16 m_port = 0;
     QProcess m_process;
+    QStringList m_extra;
 };

@@ -129,6 +129,12 @@ QHBoxLayout* ModalCard::footer() {
     return m_footer;
 }
 
+void ModalCard::setFooterVisible(bool visible) {
+    footer();
+    m_footerDivider->setVisible(visible);
+    updateGeometry();
+}
+
 void ModalCard::setCloseVisible(bool visible) {
     if (m_close)
         m_close->setVisible(visible);

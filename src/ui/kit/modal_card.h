@@ -43,6 +43,9 @@ public:
     // The footer row below the body, created on first use: add its buttons (right-aligned
     // rows start with addStretch()).
     QHBoxLayout* footer();
+    // Hides or shows the footer's divider, for a dialog whose footer comes and goes (its
+    // buttons are the caller's to hide or remove).
+    void setFooterVisible(bool visible);
 
     // nullptr when the card was built without one.
     IconButton* closeButton() const { return m_close; }

@@ -7,8 +7,9 @@
 
 namespace plodwise {
 
-Spinner::Spinner(QWidget* parent)
-    : QWidget(parent) {
+Spinner::Spinner(QWidget* parent, int size)
+    : QWidget(parent)
+    , m_size(size) {
     m_turn.setStartValue(0.0);
     m_turn.setEndValue(360.0);
     m_turn.setDuration(theme::spinnerTurnDuration);
@@ -29,9 +30,10 @@ void Spinner::hideEvent(QHideEvent* event) {
 void Spinner::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal s = theme::spinnerSize;
+    const qreal s = m_size;
     const QRectF r(width() / 2.0 - s / 2, height() / 2.0 - s / 2, s, s);
-    p.setPen(QPen(theme::accentGreen, 3.5, Qt::SolidLine, Qt::RoundCap));
+    // The stroke keeps its proportion to the circle (3.5 at the usual size).
+    p.setPen(QPen(theme::accentGreen, 3.5 * s / theme::spinnerSize, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(r, int(-m_turn.currentValue().toDouble() * 16), 270 * 16);
 }
 

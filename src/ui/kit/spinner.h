@@ -1,5 +1,7 @@
 #pragma once
 
+#include "theme/metrics.h"
+
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -11,7 +13,8 @@ class Spinner : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Spinner(QWidget* parent = nullptr);
+    // `size`: the circle's diameter.
+    explicit Spinner(QWidget* parent = nullptr, int size = theme::spinnerSize);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -20,6 +23,7 @@ protected:
 
 private:
     QVariantAnimation m_turn;
+    int m_size;
 };
 
 } // namespace plodwise

@@ -17,6 +17,7 @@
 #include "theme/app_theme.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
+#include "updater/update_dialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -89,9 +90,7 @@ void RootShell::openMenu(QRect button) {
     m_menu = openShellMenu(
         this, button, m_autostart,
         [this] { openAboutBox(this, m_version, m_app.settings().webSite); },
-        [this] {
-            AppToast::show(this, QStringLiteral("Updates can be checked in a later version."));
-        },
+        [this] { showUpdateDialog(this, m_version, m_app.settings()); },
         [this] { toggleAutostart(); },
         [self = QPointer<RootShell>(this)] {
             if (self)

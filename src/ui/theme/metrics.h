@@ -4,6 +4,8 @@
 // Widgets and style sheets take their measures from here rather than from literals. All
 // lengths are logical pixels, all durations milliseconds.
 
+#include <QtGlobal>
+
 namespace plodwise::theme {
 
 // --- Durations --------------------------------------------------------------------------
@@ -174,6 +176,15 @@ inline constexpr int pullIndicatorSize = 40;
 inline constexpr int errorTopSpace = 120;
 // Space between task rows.
 inline constexpr int rowSpacing = 8;
+
+// --- Update dialog --------------------------------------------------------------------
+
+// The update dialog's card.
+inline constexpr int updateDialogWidth = 400;
+// The small turning circle in front of a waiting message.
+inline constexpr int statusSpinnerSize = 18;
+// The release notes box: at most this high, then its text scrolls.
+inline constexpr int releaseNotesMaxHeight = 160;
 
 // --- Scroll bars ------------------------------------------------------------------------
 

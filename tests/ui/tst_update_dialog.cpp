@@ -1,0 +1,374 @@
+// The update dialog over a real update service and a scripted release server: every phase,
+// what can close it when, and pictures of each phase.
+#include "fake_http_server.h"
+#include "i18n/i18n.h"
+#include "kit/panel.h"
+#include "theme/app_theme.h"
+#include "theme/palette.h"
+#include "updater/signature.h"
+#include "updater/update_dialog.h"
+#include "updater/updater_service.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace plodwise;
+using Reply = FakeHttpServer::Reply;
+
+namespace {
+
+const QString kManifest = QStringLiteral("GET /updates/manifest.json");
+const QString kArchive = QStringLiteral("GET /updates/Plodwise-2.0.0-update.zip");
+const QString kSignature = QStringLiteral("GET /updates/Plodwise-2.0.0-update.zip.sig");
+
+// A window, a release server, a signing key, and a dialog over both; the hand-over is recorded
+// instead of run.
+struct Fixture {
+    FakeHttpServer server;
+    QTemporaryDir tmp;
+    signature::KeyPair key = signature::generateKeyPair();
+    QByteArray archive = QByteArray("PK\x03\x04") + QByteArray(40000, 'z');
+    QList<QUrl> opened;
+    int handOvers = 0;
+    int exits = 0;
+    std::unique_ptr<QWidget> window;
+    LayerHandle layer;
+    UpdateDialog* dialog = nullptr;
+
+    Fixture() {
+        window = std::make_unique<QWidget>();
+        window->resize(800, 600);
+        QPalette dark = window->palette();
+        dark.setColor(QPalette::Window, theme::pageBackground);
+        window->setPalette(dark);
+        window->setAutoFillBackground(true);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+    }
+
+    void publish(const QByteArray& manifest, Reply archiveReply = {}) {
+        server.setFor(kManifest, Reply{200, manifest});
+        if (archiveReply.body.isEmpty() && !archiveReply.drop)
+            archiveReply.body = archive;
+        server.setFor(kArchive, archiveReply);
+        server.setFor(kSignature, Reply{200, signature::sign(archive, key.secretKey)});
+    }
+
+    void open(const QString& currentVersion) {
+        UpdaterService::Config config;
+        config.manifestUrl =
+            QUrl(QStringLiteral("http://127.0.0.1:%1/updates/manifest.json").arg(server.port()));
+        config.publisherKey = QString::fromLatin1(key.publicKey.toHex());
+        config.tempRoot = tmp.path();
+        config.executablePath = tmp.filePath("install/plodwise");
+        config.pid = 1;
+        config.startDetached = [this](const update::Command&, const QString&) {
+            ++handOvers;
+            return true;
+        };
+        config.exitProgram = [this] {
+            ++exits;
+        };
+        layer = showUpdateDialog(
+            window.get(), currentVersion, std::make_shared<UpdaterService>(config),
+            QUrl("https://plodwise.example/"), [this](const QUrl& url) { opened.append(url); });
+        dialog = qobject_cast<UpdateDialog*>(layer.content());
+        QVERIFY(dialog);
+    }
+
+    bool reaches(UpdatePhase phase) {
+        return QTest::qWaitFor([&] { return !layer.isOpen() || dialog->phase() == phase; },
+                               10000) &&
+               layer.isOpen();
+    }
+
+    QStringList texts() const {
+        QStringList out;
+        for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (label->isVisibleTo(dialog))
+                out.append(label->text());
+        }
+        return out;
+    }
+    bool showsText(const QString& text) const {
+        for (const QString& t : texts()) {
+            if (t.contains(text.toHtmlEscaped()) || t.contains(text))
+                return true;
+        }
+        return false;
+    }
+    QAbstractButton* button(const QString& text) const {
+        for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+            if (b->text() == text && b->isVisibleTo(dialog))
+                return b;
+        }
+        return nullptr;
+    }
+    QStringList footerLabels() const {
+        QStringList out;
+        for (const DialogButton* b : dialog->findChildren<DialogButton*>()) {
+            if (b->isVisibleTo(dialog))
+                out.append(b->text());
+        }
+        return out;
+    }
+    void pressEscape() const { QTest::keyClick(window.get(), Qt::Key_Escape); }
+    void clickBarrier() const {
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+    }
+    void screenshot(const QString& name) const {
+        const QString file = QStringLiteral("update_%1.png").arg(name);
+        QVERIFY(window->grab().save(file));
+        qInfo("wrote %s", qPrintable(QDir::current().absoluteFilePath(file)));
+    }
+};
+
+const QByteArray
+    kRelease("{\"version\":\"2.0.0\",\"notes\":\"Faster sync.\\nA new streak calendar.\","
+             "\"url\":\"Plodwise-2.0.0-update.zip\",\"manual_url\":\"https://x/dl\"}");
+
+} // namespace
+
+class UpdateDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        I18n::load(QStringLiteral("en"));
+        applyDarkTheme(*qApp);
+    }
+
+    void aReleaseEqualToTheRunningOneIsUpToDate() {
+        Fixture f;
+        f.publish("{\"version\":\"1.2\",\"url\":\"a.zip\"}");
+        f.open("1.2.0");
+        QCOMPARE(f.dialog->phase(), UpdatePhase::checking);
+        QCOMPARE(f.dialog->title(), QStringLiteral("Checking for updates"));
+        QVERIFY(f.showsText(QStringLiteral("Contacting the update server…")));
+        QVERIFY(f.footerLabels().isEmpty());
+        QVERIFY(f.reaches(UpdatePhase::upToDate));
+        QCOMPARE(f.dialog->title(), QStringLiteral("You're up to date"));
+        QVERIFY(f.showsText(QStringLiteral("You're on the latest version (1.2.0).")));
+        QCOMPARE(f.footerLabels(), QStringList{"OK"});
+        QTest::mouseClick(f.button("OK"), Qt::LeftButton);
+        QVERIFY(!f.layer.isOpen());
+    }
+
+    // Nothing read as the version: it shows as a dash, and any release counts as newer.
+    void anUnknownVersionShowsADashAndAnyReleaseIsNewer() {
+        Fixture f;
+        f.publish("{\"version\":\"0.0.1\",\"url\":\"a.zip\"}");
+        f.open("");
+        QVERIFY(f.reaches(UpdatePhase::available));
+        QCOMPARE(f.dialog->title(), QStringLiteral("Update available"));
+        QVERIFY(f.showsText(QStringLiteral("You're on —.")));
+        QCOMPARE(f.footerLabels(), (QStringList{"Later", "Download & Install"}));
+        QTest::mouseClick(f.button("Later"), Qt::LeftButton);
+        QVERIFY(!f.layer.isOpen());
+    }
+
+    void notesShowOnlyWhenTheyHoldMoreThanWhiteSpace_data() {
+        QTest::addColumn<QByteArray>("manifest");
+        QTest::addColumn<bool>("box");
+        QTest::newRow("notes") << kRelease << true;
+        QTest::newRow("blank notes")
+            << QByteArray("{\"version\":\"2.0.0\",\"notes\":\"  \\n\\t \",\"url\":\"a.zip\"}")
+            << false;
+        QTest::newRow("no notes") << QByteArray("{\"version\":\"2.0.0\",\"url\":\"a.zip\"}")
+                                  << false;
+    }
+    void notesShowOnlyWhenTheyHoldMoreThanWhiteSpace() {
+        QFETCH(QByteArray, manifest);
+        QFETCH(bool, box);
+        Fixture f;
+        f.publish(manifest);
+        f.open("1.0.0");
+        QVERIFY(f.reaches(UpdatePhase::available));
+        auto* notes = f.dialog->findChild<QScrollArea*>("notes");
+        QCOMPARE(notes != nullptr, box);
+        // The card grows to its whole body: nothing of it scrolls.
+        QCOMPARE(f.dialog->height(), f.dialog->sizeHint().height());
+        QCOMPARE(f.dialog->scrollArea()->verticalScrollBar()->maximum(), 0);
+        // The card's own colour shows through the body.
+        QVERIFY(!f.dialog->body()->autoFillBackground());
+        if (notes) {
+            QVERIFY(notes->height() <= theme::releaseNotesMaxHeight);
+            QVERIFY(f.showsText("Faster sync.\nA new streak calendar."));
+        }
+        QVERIFY(f.showsText(QStringLiteral("You're on 1.0.0.")));
+        QVERIFY(f.button("Trouble updating? Download manually"));
+    }
+
+    // A long text scrolls inside its box instead of stretching the card.
+    void longNotesScrollInsideTheirBox() {
+        Fixture f;
+        QString notes;
+        for (int i = 1; i <= 40; ++i)
+            notes += QStringLiteral("Change number %1\\n").arg(i);
+        f.publish(QStringLiteral("{\"version\":\"2.0.0\",\"notes\":\"%1\",\"url\":\"a.zip\"}")
+                      .arg(notes)
+                      .toUtf8());
+        f.open("1.0.0");
+        QVERIFY(f.reaches(UpdatePhase::available));
+        auto* box = f.dialog->findChild<QScrollArea*>("notes");
+        QVERIFY(box);
+        QCOMPARE(box->height(), theme::releaseNotesMaxHeight);
+    }
+
+    void aFailedCheckOffersTheWebSite() {
+        Fixture f;
+        f.server.setFor(kManifest, Reply{503, ""});
+        f.open("1.0.0");
+        QVERIFY(f.reaches(UpdatePhase::error));
+        QCOMPARE(f.dialog->title(), QStringLiteral("Update failed"));
+        QVERIFY(f.showsText(QStringLiteral(
+            "Couldn't reach the update server. Check your connection and try again.")));
+        QCOMPARE(f.footerLabels(), QStringList{"Close"});
+        QTest::mouseClick(f.button("Download the latest from our website"), Qt::LeftButton);
+        QCOMPARE(f.opened, QList<QUrl>{QUrl("https://plodwise.example/")});
+        QVERIFY(f.layer.isOpen());
+        QTest::mouseClick(f.button("Close"), Qt::LeftButton);
+        QVERIFY(!f.layer.isOpen());
+    }
+
+    void whileCheckingEscapeAndTheBarrierClose() {
+        Fixture f;
+        f.server.setFor(kManifest, Reply::late(5000, 200, kRelease));
+        f.open("1.0.0");
+        f.pressEscape();
+        QVERIFY(!f.layer.isOpen());
+        Fixture g;
+        g.server.setFor(kManifest, Reply::late(5000, 200, kRelease));
+        g.open("1.0.0");
+        g.clickBarrier();
+        QVERIFY(!g.layer.isOpen());
+    }
+
+    // During the download and the hand-over nothing closes the dialog; the program then ends.
+    void downloadingAndApplyingCannotBeClosed() {
+        Fixture f;
+        f.publish(kRelease, Reply::late(800, 200, f.archive));
+        f.open("1.0.0");
+        QVERIFY(f.reaches(UpdatePhase::available));
+        QTest::mouseClick(f.button("Download & Install"), Qt::LeftButton);
+        QCOMPARE(f.dialog->phase(), UpdatePhase::downloading);
+        QCOMPARE(f.dialog->title(), QStringLiteral("Downloading update"));
+        QVERIFY(f.showsText(QStringLiteral("0%  ·  Plodwise 2.0.0")));
+        QVERIFY(!f.dialog->closeButton()->isVisibleTo(f.dialog));
+        QVERIFY(f.footerLabels().isEmpty());
+        f.pressEscape();
+        f.clickBarrier();
+        QVERIFY(f.layer.isOpen());
+
+        QVERIFY(f.reaches(UpdatePhase::applying));
+        QCOMPARE(f.dialog->progress(), 1.0);
+        QCOMPARE(f.dialog->title(), QStringLiteral("Installing update"));
+        QVERIFY(f.showsText(QStringLiteral("Restarting Plodwise to finish the update…")));
+        QVERIFY(!f.dialog->closeButton()->isVisibleTo(f.dialog));
+        f.pressEscape();
+        f.clickBarrier();
+        QVERIFY(f.layer.isOpen());
+        QVERIFY(QTest::qWaitFor([&] { return f.exits == 1; }, 5000));
+        QCOMPARE(f.handOvers, 1);
+    }
+
+    void progressFollowsTheAnnouncedSize() {
+        Fixture f;
+        f.publish(kRelease);
+        f.open("1.0.0");
+        QVERIFY(f.reaches(UpdatePhase::available));
+        QTest::mouseClick(f.button("Download & Install"), Qt::LeftButton);
+        f.dialog->showProgress(f.archive.size() / 4, f.archive.size());
+        QVERIFY(f.showsText(QStringLiteral("25%  ·  Plodwise 2.0.0")));
+        // Halves round away from zero.
+        f.dialog->showProgress(5, 1000);
+        QVERIFY(f.showsText(QStringLiteral("1%  ·  Plodwise 2.0.0")));
+        f.dialog->showProgress(100, -1);
+        QVERIFY(f.showsText(QStringLiteral("1%  ·  Plodwise 2.0.0")));
+    }
+
+    // Without a known size the bar stays at 0 % until the download is done.
+    void aDownloadOfUnknownSizeStaysAtZero() {
+        Fixture f;
+        Reply unsized{200, f.archive};
+        unsized.unsized = true;
+        f.publish(kRelease, unsized);
+        f.open("1.0.0");
+        QVERIFY(f.reaches(UpdatePhase::available));
+        double progressWhenDone = -1;
+        connect(f.dialog, &UpdateDialog::phaseChanged, f.dialog, [&](UpdatePhase phase) {
+            if (phase == UpdatePhase::applying)
+                progressWhenDone = f.dialog->progress();
+        });
+        QTest::mouseClick(f.button("Download & Install"), Qt::LeftButton);
+        QVERIFY(f.reaches(UpdatePhase::applying));
+        QCOMPARE(progressWhenDone, 0.0);
+    }
+
+    void aTamperedDownloadFailsAndOffersTheManualPage() {
+        Fixture f;
+        f.publish(kRelease);
+        QByteArray tampered = f.archive;
+        tampered[100] = 'y';
+        f.server.setFor(kArchive, Reply{200, tampered});
+        f.open("1.0.0");
+        QVERIFY(f.reaches(UpdatePhase::available));
+        QTest::mouseClick(f.button("Download & Install"), Qt::LeftButton);
+        QVERIFY(f.reaches(UpdatePhase::error));
+        QVERIFY(f.showsText(QStringLiteral("The download failed. Please try again.")));
+        QCOMPARE(f.handOvers, 0);
+        QCOMPARE(f.exits, 0);
+        QVERIFY(f.dialog->closeButton()->isVisibleTo(f.dialog));
+        QTest::mouseClick(f.button("Download the latest from our website"), Qt::LeftButton);
+        QCOMPARE(f.opened, QList<QUrl>{QUrl("https://x/dl")});
+        f.pressEscape();
+        QVERIFY(!f.layer.isOpen());
+    }
+
+    // An installer is no use here: the release is downloaded by hand instead.
+    void anInstallerOnlyReleaseOpensTheManualPage() {
+        Fixture f;
+        f.publish("{\"version\":\"2.0.0\",\"installer_url\":\"https://x/Setup.exe\"}");
+        f.open("1.0.0");
+        QVERIFY(f.reaches(UpdatePhase::available));
+        QTest::mouseClick(f.button("Download & Install"), Qt::LeftButton);
+        QCOMPARE(f.opened, QList<QUrl>{QUrl("https://x/Setup.exe")});
+        QVERIFY(!f.layer.isOpen());
+        QCOMPARE(f.server.countOf(kArchive), 0);
+    }
+
+    // Pictures of every phase, in the build folder, for people to look at.
+    void screenshots() {
+        Fixture f;
+        f.publish(kRelease, Reply::late(60000, 200, f.archive));
+        f.server.setFor(kManifest, Reply::late(300, 200, kRelease));
+        f.open("1.4.2");
+        f.screenshot("checking");
+        QVERIFY(f.reaches(UpdatePhase::available));
+        f.screenshot("available");
+        QTest::mouseClick(f.button("Download & Install"), Qt::LeftButton);
+        f.dialog->showProgress(f.archive.size() * 0.62, f.archive.size());
+        f.screenshot("downloading");
+        f.dialog->showApplying();
+        f.screenshot("applying");
+        f.dialog->showFailure(QStringLiteral("The download failed. Please try again."));
+        f.screenshot("error");
+        f.layer.close();
+
+        Fixture g;
+        g.publish("{\"version\":\"1.4.2\",\"url\":\"a.zip\"}");
+        g.open("1.4.2");
+        QVERIFY(g.reaches(UpdatePhase::upToDate));
+        g.screenshot("up_to_date");
+    }
+};
+
+QTEST_MAIN(UpdateDialogTest)
+#include "tst_update_dialog.moc"
