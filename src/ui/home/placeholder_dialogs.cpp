@@ -63,29 +63,6 @@ QCoro::Task<void> addForToday(AppState& app, QPointer<QWidget> card, LayerHandle
 
 } // namespace
 
-void openSignInPlaceholder(QWidget* window, AppState& app) {
-    const auto [card, layout] = dialogCard(12);
-    layout->addWidget(titleLabel(I18n::t(QStringLiteral("auth.titleSignIn")), card));
-    auto* note = new QLabel(I18n::t(QStringLiteral("auth.guestNote")), card);
-    note->setWordWrap(true);
-    note->setTextFormat(Qt::RichText);
-    note->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;")
-                            .arg(theme::textTertiary.name())
-                            .arg(theme::smallFontSize));
-    layout->addWidget(note);
-    auto* guest = primaryButton(I18n::t(QStringLiteral("auth.guestBtn")), card);
-    layout->addWidget(guest);
-    const LayerHandle layer = OverlayHost::of(window)->addLayer(card, LayerOptions::dialog());
-    QObject::connect(guest, &QAbstractButton::clicked, card, [&app, layer] {
-        layer.close();
-        try {
-            app.continueAsGuest();
-        } catch (...) {
-            logFailure("going on as a guest", std::current_exception());
-        }
-    });
-}
-
 void openQuickAdd(QWidget* window, AppState& app) {
     const auto [card, layout] = dialogCard(14);
     layout->addWidget(titleLabel(I18n::t(QStringLiteral("addModal.title")), card));

@@ -1,5 +1,8 @@
 #include "shell/root_shell.h"
 
+#include "account/account_menu.h"
+#include "account/auth_dialog.h"
+#include "home/header_bar.h"
 #include "home/home_screen.h"
 #include "home/placeholder_dialogs.h"
 #include "kit/accessibility.h"
@@ -50,8 +53,9 @@ RootShell::RootShell(AppState& app, std::unique_ptr<LaunchAtLogin> launchAtLogin
         if (auto* panel = qobject_cast<ShellMenuPanel*>(m_menu.content()))
             panel->setAutostart(on);
     });
-    connect(m_home, &HomeScreen::signInRequested, this,
-            [this] { openSignInPlaceholder(this, m_app); });
+    connect(m_home, &HomeScreen::signInRequested, this, [this] { showAuthDialog(this, m_app); });
+    connect(m_home->header(), &HeaderBar::accountRequested, this,
+            [this] { openAccountMenu(m_home->header()->accountButton(), m_app); });
     connect(m_home, &HomeScreen::addTaskRequested, this, [this] { openQuickAdd(this, m_app); });
     connect(&m_app.locale(), &LocaleController::changed, this, &RootShell::followLanguage);
 

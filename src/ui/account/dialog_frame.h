@@ -1,0 +1,30 @@
+#pragma once
+
+#include "kit/overlay_host.h"
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace plodwise {
+
+// How an account dialog sits in its card.
+struct DialogFrame {
+    QString title;
+    QString subtitle;
+    int width = 420;
+    bool closeButton = true;
+    QWidget* footer = nullptr;
+    // Escape and a click beside the card close it.
+    bool dismissable = true;
+    QWidget* initialFocus = nullptr;
+    std::function<void()> onClosed;
+};
+
+// Puts `body` in a dialog card over a dimmed barrier on the window holding `anyWidget`.
+LayerHandle openAccountDialog(QWidget* anyWidget, QWidget* body, DialogFrame frame);
+// Changes the title of the card holding `body`.
+void setDialogTitle(QWidget* body, const QString& title);
+
+} // namespace plodwise
