@@ -13,11 +13,11 @@ namespace plodwise::account_style {
 // --- Widths -----------------------------------------------------------------------------
 
 // The sign-in, password, feedback and yes-or-no dialogs.
-inline constexpr int dialogWidth = 420;
+inline constexpr int dialogWidth = theme::modalWidth;
 // The devices dialog.
 inline constexpr int devicesWidth = 460;
 // The question before a device is signed out.
-inline constexpr int revokeConfirmWidth = 380;
+inline constexpr int revokeConfirmWidth = theme::modalNarrowWidth;
 // The account menu is at most this wide.
 inline constexpr int menuMaxWidth = 280;
 
@@ -27,7 +27,7 @@ inline constexpr int menuMaxWidth = 280;
 inline constexpr int formSpacing = 12;
 // Between buttons of a footer row: the confirm question's pair, and the footers' pairs.
 inline constexpr int confirmButtonGap = 10;
-inline constexpr int footerButtonGap = 8;
+inline constexpr int footerButtonGap = theme::dialogButtonGap;
 // Space above an error line.
 inline constexpr int errorLineTop = 12;
 // The menu's gap below the account button, and how far right of it its right edge may go.
@@ -94,7 +94,7 @@ inline constexpr QColor accountRingHot = QColor(0x22, 0xC5, 0x5E, 160);
 inline constexpr QColor currentDeviceOutline = QColor(0x22, 0xC5, 0x5E, 110);
 inline constexpr QColor currentDeviceFill = QColor(0x22, 0xC5, 0x5E, 16);
 // Opacity of a disabled send button, and of the Google and guest buttons while busy.
-inline constexpr qreal disabledOpacity = 0.55;
+inline constexpr qreal disabledOpacity = theme::disabledOpacity;
 inline constexpr qreal busyOpacity = 0.6;
 // Opacity of a device's sign-out button while another sign-out runs.
 inline constexpr qreal revokeDisabledOpacity = 0.4;

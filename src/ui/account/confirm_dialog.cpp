@@ -30,7 +30,7 @@ void showConfirmDialog(QWidget* anyWidget, const ConfirmTexts& texts,
     row->setSpacing(account_style::confirmButtonGap - 2 * theme::focusRingReach);
     row->addStretch();
     auto* cancel = outlinedButton(texts.cancelLabel, footer);
-    auto* confirm = primaryButton(texts.confirmLabel, footer);
+    auto* confirm = dangerButton(texts.confirmLabel, footer);
     row->addWidget(cancel);
     row->addWidget(confirm);
 
@@ -45,7 +45,7 @@ void showConfirmDialog(QWidget* anyWidget, const ConfirmTexts& texts,
     };
     DialogFrame frame;
     frame.title = texts.title;
-    frame.width = texts.width;
+    frame.width = texts.width > 0 ? texts.width : theme::modalWidth;
     frame.footer = footer;
     frame.initialFocus = cancel;
     frame.onClosed = [answer] {

@@ -12,7 +12,7 @@ struct ConfirmTexts {
     QString message;
     QString confirmLabel;
     QString cancelLabel;
-    int width = 420;
+    int width = 0; // 0: the usual dialog width
 };
 
 // A yes-or-no question over a dimmed barrier. `onAnswer` runs once: true only for the

@@ -1,39 +1,31 @@
 #include "account/dialog_frame.h"
 
-#include "kit/panel.h"
-#include "theme/app_theme.h"
-#include "theme/palette.h"
+#include "kit/modal_card.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QHBoxLayout>
 
 namespace plodwise {
 
 LayerHandle openAccountDialog(QWidget* anyWidget, QWidget* body, DialogFrame frame) {
-    auto* card = new Panel;
-    card->setFixedWidth(frame.width);
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(24, 20, 24, 20);
-    layout->setSpacing(12);
-    auto* title = new QLabel(frame.title, card);
-    title->setObjectName(QStringLiteral("dialogTitle"));
-    title->setFont(theme::uiFont(theme::dialogTitleFontSize, QFont::DemiBold));
-    title->setStyleSheet(QStringLiteral("color:%1;").arg(theme::textPrimary.name()));
-    layout->addWidget(title);
-    layout->addWidget(body);
+    auto* card = new ModalCard(frame.title, frame.width, frame.closeButton);
+    card->setSubtitle(frame.subtitle);
+    card->setBody(body);
     if (frame.footer)
-        layout->addWidget(frame.footer);
-    LayerOptions options = LayerOptions::dialog();
-    options.dismissOnBarrierClick = frame.dismissable;
-    options.dismissOnEscape = frame.dismissable;
+        card->footer()->addWidget(frame.footer, 1);
+    card->setDismissable(frame.dismissable);
+    ModalOptions options;
     options.initialFocus = frame.initialFocus;
-    options.onClosed = frame.onClosed;
-    return OverlayHost::of(anyWidget->window())->addLayer(card, options);
+    options.onClosed = std::move(frame.onClosed);
+    return openModal(anyWidget->window(), card, std::move(options));
 }
 
 void setDialogTitle(QWidget* body, const QString& title) {
-    if (auto* label = body->parentWidget()->findChild<QLabel*>(QStringLiteral("dialogTitle")))
-        label->setText(title);
+    for (QWidget* w = body; w; w = w->parentWidget()) {
+        if (auto* card = qobject_cast<ModalCard*>(w)) {
+            card->setTitle(title);
+            return;
+        }
+    }
 }
 
 } // namespace plodwise

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/overlay_host.h"
+#include "theme/metrics.h"
 
 #include <QString>
 #include <functional>
@@ -9,11 +10,11 @@ class QWidget;
 
 namespace plodwise {
 
-// How an account dialog sits in its card.
+// How an account dialog sits in its modal card.
 struct DialogFrame {
     QString title;
     QString subtitle;
-    int width = 420;
+    int width = theme::modalWidth;
     bool closeButton = true;
     QWidget* footer = nullptr;
     // Escape and a click beside the card close it.
@@ -22,7 +23,8 @@ struct DialogFrame {
     std::function<void()> onClosed;
 };
 
-// Puts `body` in a dialog card over a dimmed barrier on the window holding `anyWidget`.
+// Puts `body` (and the footer row) in a modal card over a dimmed barrier on the window
+// holding `anyWidget`.
 LayerHandle openAccountDialog(QWidget* anyWidget, QWidget* body, DialogFrame frame);
 // Changes the title of the card holding `body`.
 void setDialogTitle(QWidget* body, const QString& title);
