@@ -33,7 +33,7 @@ constexpr int kLabelGap = 10;
 constexpr int kRowHeight = 38;
 constexpr int kHeaderPadding = 12;
 
-QString tr(const char* key) {
+QString tx(const char* key) {
     return I18n::t(QString::fromLatin1(key));
 }
 
@@ -91,18 +91,18 @@ void AccountMenuItem::paintEvent(QPaintEvent*) {
 
 AccountMenu::AccountMenu(const AccountMenuUser& user, QWidget* parent)
     : MenuPanel(parent) {
-    setAccessibleName(tr("topbar.account"));
+    setAccessibleName(tx("topbar.account"));
     auto* header = new QWidget(this);
     auto* column = new QVBoxLayout(header);
     column->setContentsMargins(kHeaderPadding, kHeaderPadding - 4, kHeaderPadding, 6);
     column->setSpacing(2);
-    auto* caption = new QLabel(tr("account.signedInAs").toUpper(), header);
+    auto* caption = new QLabel(tx("account.signedInAs").toUpper(), header);
     QFont small = theme::uiFont(theme::sectionFontSize, QFont::DemiBold);
     small.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     caption->setFont(small);
     caption->setStyleSheet(QStringLiteral("color:%1;").arg(theme::textMuted.name()));
     column->addWidget(caption);
-    const QString who = user.guest ? tr("topbar.syncGuest") : user.email;
+    const QString who = user.guest ? tx("topbar.syncGuest") : user.email;
     m_who = new QLabel(header);
     m_who->setTextFormat(Qt::PlainText);
     m_who->setFont(theme::uiFont(theme::smallFontSize, QFont::DemiBold));
@@ -122,14 +122,14 @@ AccountMenu::AccountMenu(const AccountMenuUser& user, QWidget* parent)
                 [this, id = QString::fromLatin1(id)] { emit chosen(id); });
     };
     if (user.guest) {
-        add("register", icons::signIn, tr("account.signInOrRegister"), false);
+        add("register", icons::signIn, tx("account.signInOrRegister"), false);
     } else {
         add("changePassword", icons::password,
-            user.hasPassword ? tr("account.changePassword") : tr("account.setPassword"), false);
-        add("refresh", icons::refresh, tr("account.refresh"), false);
-        add("devices", icons::devices, tr("account.manageDevices"), false);
-        add("feedback", icons::feedback, tr("account.feedback"), false);
-        add("signout", icons::signOut, tr("account.signOut"), true);
+            user.hasPassword ? tx("account.changePassword") : tx("account.setPassword"), false);
+        add("refresh", icons::refresh, tx("account.refresh"), false);
+        add("devices", icons::devices, tx("account.manageDevices"), false);
+        add("feedback", icons::feedback, tx("account.feedback"), false);
+        add("signout", icons::signOut, tx("account.signOut"), true);
     }
     setMaximumWidth(st::menuMaxWidth);
 }
@@ -202,15 +202,15 @@ void handleAccountChoice(QWidget* anyWidget, AppState& app, const QString& id) {
         showChangePasswordDialog(window, app, user.hasPassword);
     } else if (id == QLatin1String("refresh")) {
         refreshAccountData(app);
-        AppToast::show(window, tr("toast.refreshed"));
+        AppToast::show(window, tx("toast.refreshed"));
     } else if (id == QLatin1String("devices")) {
         showDevicesDialog(window, app);
     } else if (id == QLatin1String("feedback")) {
         showFeedbackDialog(window, app);
     } else if (id == QLatin1String("signout")) {
         showConfirmDialog(window,
-                          {tr("confirm.signOutTitle"), tr("confirm.signOutMessage"),
-                           tr("confirm.signOutConfirm"), tr("confirm.signOutCancel"),
+                          {tx("confirm.signOutTitle"), tx("confirm.signOutMessage"),
+                           tx("confirm.signOutConfirm"), tx("confirm.signOutCancel"),
                            st::dialogWidth},
                           [&app](bool yes) {
                               if (yes)

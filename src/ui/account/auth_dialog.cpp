@@ -26,12 +26,12 @@ namespace {
 
 namespace st = account_style;
 
-QString tr(const char* key) {
+QString tx(const char* key) {
     return I18n::t(QString::fromLatin1(key));
 }
 
 QStringList tabLabels() {
-    return {tr("auth.tabSignIn"), tr("auth.tabRegister")};
+    return {tx("auth.tabSignIn"), tx("auth.tabRegister")};
 }
 
 } // namespace
@@ -48,18 +48,18 @@ AuthDialog::AuthDialog(AppState& app, bool registerMode, const std::optional<QSt
 
     m_tabs = new SegmentBar(tabLabels(), st::segmentHeight + 6, this);
     layout->addWidget(m_tabs);
-    m_email = new AuthField(tr("auth.emailPlaceholder"), AuthField::Kind::email, this);
+    m_email = new AuthField(tx("auth.emailPlaceholder"), AuthField::Kind::email, this);
     m_email->setText(prefillEmail.value_or(QString()));
     layout->addWidget(m_email);
-    m_password = new PasswordField(tr("auth.passwordPlaceholder"), this);
+    m_password = new PasswordField(tx("auth.passwordPlaceholder"), this);
     layout->addWidget(m_password);
     m_verify = new VerifyRow(this);
     layout->addWidget(m_verify);
-    m_forgot = new TextLink(tr("auth.forgotPassword"), this);
+    m_forgot = new TextLink(tx("auth.forgotPassword"), this);
     layout->addWidget(m_forgot, 0, Qt::AlignRight);
     m_error = new AuthErrorBox(this);
     layout->addWidget(m_error);
-    m_hint = hintLabel(tr("auth.hint"), this);
+    m_hint = hintLabel(tx("auth.hint"), this);
     layout->addWidget(m_hint);
     m_submit = primaryButton(QString(), this);
     m_submit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -71,7 +71,7 @@ AuthDialog::AuthDialog(AppState& app, bool registerMode, const std::optional<QSt
     layout->addWidget(m_google);
     auto* orGuest = new OrDivider(this);
     layout->addWidget(orGuest);
-    m_guest = new WideButton(WideButton::Look::outlined, tr("auth.guestBtn"), this);
+    m_guest = new WideButton(WideButton::Look::outlined, tx("auth.guestBtn"), this);
     layout->addWidget(m_guest);
     m_guestNote = new QLabel(this);
     m_guestNote->setWordWrap(true);
@@ -101,7 +101,7 @@ AuthDialog::AuthDialog(AppState& app, bool registerMode, const std::optional<QSt
 AuthDialog::~AuthDialog() = default;
 
 QString AuthDialog::title() const {
-    return m_mode == AuthMode::registration ? tr("auth.titleRegister") : tr("auth.titleSignIn");
+    return m_mode == AuthMode::registration ? tx("auth.titleRegister") : tx("auth.titleSignIn");
 }
 
 void AuthDialog::setMode(AuthMode mode) {
@@ -120,9 +120,9 @@ void AuthDialog::refresh() {
     m_forgot->setVisible(!registering);
     m_verify->setState(m_cooldown->seconds(), m_sending, m_codeSent);
     if (m_busy)
-        m_submit->setText(registering ? tr("auth.submitCreating") : tr("auth.submitSigningIn"));
+        m_submit->setText(registering ? tx("auth.submitCreating") : tx("auth.submitSigningIn"));
     else
-        m_submit->setText(registering ? tr("auth.submitRegister") : tr("auth.submitSignIn"));
+        m_submit->setText(registering ? tx("auth.submitRegister") : tx("auth.submitSignIn"));
     m_submit->setEnabled(!m_busy);
     m_google->setEnabled(!m_busy);
     m_guest->setEnabled(!m_busy);
@@ -132,13 +132,13 @@ void AuthDialog::refresh() {
 
 void AuthDialog::retranslate() {
     m_tabs->setLabels(tabLabels());
-    m_email->setPlaceholderText(tr("auth.emailPlaceholder"));
-    m_email->setAccessibleName(tr("auth.emailPlaceholder"));
-    m_forgot->setText(tr("auth.forgotPassword"));
-    m_hint->setText(tr("auth.hint"));
-    m_guest->setText(tr("auth.guestBtn"));
+    m_email->setPlaceholderText(tx("auth.emailPlaceholder"));
+    m_email->setAccessibleName(tx("auth.emailPlaceholder"));
+    m_forgot->setText(tx("auth.forgotPassword"));
+    m_hint->setText(tx("auth.hint"));
+    m_guest->setText(tx("auth.guestBtn"));
     m_guestNote->setText(
-        strongRunsHtml(tr("auth.guestNote"), theme::textMuted, theme::textTertiary));
+        strongRunsHtml(tx("auth.guestNote"), theme::textMuted, theme::textTertiary));
     refresh();
     emit titleChanged(title());
 }
@@ -157,14 +157,14 @@ void AuthDialog::setError(std::optional<AuthErr> error) {
 AuthErr AuthDialog::emailExists(const QString& email) {
     const QPointer<AuthDialog> self(this);
     return {stripHtml(I18n::t(QStringLiteral("auth.errorEmailExists"), {{"email", email}})),
-            tr("auth.errorSwitchToSignIn"), [self] {
+            tx("auth.errorSwitchToSignIn"), [self] {
                 if (self)
                     self->switchToLogin();
             }};
 }
 
 AuthErr AuthDialog::refusal(bool network, const QString& message) const {
-    return {network ? tr("auth.errorNetwork") : message, {}, {}};
+    return {network ? tx("auth.errorNetwork") : message, {}, {}};
 }
 
 void AuthDialog::switchToLogin() {
@@ -236,8 +236,8 @@ QCoro::Task<bool> AuthDialog::onToken(QPointer<AuthDialog> self, AppState& app, 
     }
     if (self) {
         self->setError(AuthErr{outcome == SignInOutcome::accountHasTasks
-                                   ? stripHtml(tr("auth.errorAccountHasTasks"))
-                                   : tr("auth.errorVerifyEmpty"),
+                                   ? stripHtml(tx("auth.errorAccountHasTasks"))
+                                   : tx("auth.errorVerifyEmpty"),
                                {},
                                {}});
     }
@@ -265,7 +265,7 @@ QCoro::Task<void> AuthDialog::runSendCode(QString email) {
     try {
         co_await app.authApi().sendVerificationCode(email, I18n::code());
         if (self) {
-            AppToast::show(self, tr("auth.codeSent"));
+            AppToast::show(self, tx("auth.codeSent"));
             self->m_codeSent = true;
             self->m_cooldown->startFor(email, 60);
         }
@@ -315,7 +315,7 @@ QCoro::Task<void> AuthDialog::runBrowser() {
     if (self) {
         self->m_busy = false;
         if (failed)
-            self->setError(AuthErr{tr("auth.errorGeneric"), {}, {}});
+            self->setError(AuthErr{tx("auth.errorGeneric"), {}, {}});
         self->refresh();
     }
 }

@@ -50,6 +50,7 @@ public:
     QAbstractButton* googleButton() const { return m_google; }
     QAbstractButton* guestButton() const { return m_guest; }
     QAbstractButton* forgotLink() const { return m_forgot; }
+    QLabel* guestNote() const { return m_guestNote; }
     const CodeCooldown& cooldown() const { return *m_cooldown; }
 
     void setMode(AuthMode mode);

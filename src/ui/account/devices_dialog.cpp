@@ -31,7 +31,7 @@ constexpr int kCardPadding = 12;
 constexpr int kRevokePaddingX = 12;
 constexpr int kBadgePadding = 8;
 
-QString tr(const char* key) {
+QString tx(const char* key) {
     return I18n::t(QString::fromLatin1(key));
 }
 
@@ -102,7 +102,7 @@ private:
 };
 
 QLabel* badge(QWidget* parent) {
-    auto* label = new QLabel(tr("devicesModal.thisDevice").toUpper(), parent);
+    auto* label = new QLabel(tx("devicesModal.thisDevice").toUpper(), parent);
     QFont f = theme::uiFont(theme::tileLabelFontSize, QFont::DemiBold);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     label->setFont(f);
@@ -122,7 +122,7 @@ QLabel* badge(QWidget* parent) {
 
 RevokeButton::RevokeButton(QWidget* parent)
     : HoverButton(parent) {
-    setText(tr("devicesModal.signOut"));
+    setText(tx("devicesModal.signOut"));
     setFont(theme::uiFont(theme::smallFontSize - 1, QFont::DemiBold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -194,7 +194,7 @@ DeviceCard::DeviceCard(const DeviceItem& device, const QString& subLine, QWidget
     } else {
         m_revoke = new RevokeButton(this);
         m_revoke->setAccessibleName(
-            QStringLiteral("%1: %2").arg(tr("devicesModal.signOut"), deviceMainLine(device)));
+            QStringLiteral("%1: %2").arg(tx("devicesModal.signOut"), deviceMainLine(device)));
         row->addWidget(m_revoke);
     }
 }
@@ -272,11 +272,11 @@ void DevicesDialog::rebuild() {
     m_state->setVisible(shown != QLatin1String("list"));
     m_scroll->setVisible(shown == QLatin1String("list"));
     if (shown == QLatin1String("loading"))
-        m_state->setText(tr("devicesModal.loading"));
+        m_state->setText(tx("devicesModal.loading"));
     else if (shown == QLatin1String("error"))
-        m_state->setText(tr("devicesModal.loadError"));
+        m_state->setText(tx("devicesModal.loadError"));
     else if (shown == QLatin1String("empty"))
-        m_state->setText(tr("devicesModal.empty"));
+        m_state->setText(tx("devicesModal.empty"));
 
     // The focus may sit on a button about to go: keep it in the dialog.
     const bool hadFocus = m_list->isAncestorOf(QApplication::focusWidget());
@@ -337,8 +337,8 @@ void DevicesDialog::revoke(const DeviceItem& device) {
         return;
     const QPointer<DevicesDialog> self(this);
     showConfirmDialog(this,
-                      {tr("devicesModal.confirmTitle"), tr("devicesModal.confirmSignOut"),
-                       tr("devicesModal.signOut"), tr("feedbackModal.cancel"),
+                      {tx("devicesModal.confirmTitle"), tx("devicesModal.confirmSignOut"),
+                       tx("devicesModal.signOut"), tx("feedbackModal.cancel"),
                        st::revokeConfirmWidth},
                       [self, device](bool yes) {
                           if (yes && self && !self->m_signingOut)
@@ -358,7 +358,7 @@ QCoro::Task<void> DevicesDialog::runRevoke(DeviceItem device) {
         const ServicesPtr services = co_await requireSession(app);
         co_await services->devices.revoke(device.id);
         if (window)
-            AppToast::show(window, tr("devicesModal.signedOutToast"));
+            AppToast::show(window, tx("devicesModal.signedOutToast"));
         if (self)
             co_await self->runLoad();
     } catch (...) {
@@ -366,7 +366,7 @@ QCoro::Task<void> DevicesDialog::runRevoke(DeviceItem device) {
         failed = true;
     }
     if (failed && window)
-        AppToast::show(window, tr("devicesModal.signedOutFailed"));
+        AppToast::show(window, tx("devicesModal.signedOutFailed"));
     if (self) {
         self->m_signingOut.reset();
         self->rebuild();
@@ -376,8 +376,8 @@ QCoro::Task<void> DevicesDialog::runRevoke(DeviceItem device) {
 DevicesDialog* showDevicesDialog(QWidget* anyWidget, AppState& app) {
     auto* dialog = new DevicesDialog(app);
     DialogFrame frame;
-    frame.title = tr("devicesModal.title");
-    frame.subtitle = tr("devicesModal.subtitle");
+    frame.title = tx("devicesModal.title");
+    frame.subtitle = tx("devicesModal.subtitle");
     frame.width = st::devicesWidth;
     dialog->setLayer(openAccountDialog(anyWidget, dialog, frame));
     dialog->load();

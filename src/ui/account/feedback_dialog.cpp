@@ -30,7 +30,7 @@ namespace st = account_style;
 
 constexpr int kCounterInset = 8;
 
-QString tr(const char* key) {
+QString tx(const char* key) {
     return I18n::t(QString::fromLatin1(key));
 }
 
@@ -45,20 +45,20 @@ FeedbackDialog::FeedbackDialog(AppState& app, QWidget* parent)
 
     auto* kindRow = new QHBoxLayout;
     kindRow->setSpacing(12);
-    auto* kindLabel = new QLabel(tr("feedbackModal.kindLabel").toUpper(), this);
+    auto* kindLabel = new QLabel(tx("feedbackModal.kindLabel").toUpper(), this);
     QFont small = theme::uiFont(theme::sectionFontSize, QFont::DemiBold);
     small.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     kindLabel->setFont(small);
     kindLabel->setStyleSheet(QStringLiteral("color:%1;").arg(theme::textMuted.name()));
     kindRow->addWidget(kindLabel);
-    m_kind = new SegmentBar({tr("feedbackModal.kindIssue"), tr("feedbackModal.kindSuggestion")},
+    m_kind = new SegmentBar({tx("feedbackModal.kindIssue"), tx("feedbackModal.kindSuggestion")},
                             st::segmentHeight, this);
     kindRow->addWidget(m_kind, 1);
     layout->addLayout(kindRow);
 
     m_body = new QPlainTextEdit(this);
-    m_body->setPlaceholderText(tr("feedbackModal.bodyPlaceholder"));
-    m_body->setAccessibleName(tr("feedbackModal.bodyPlaceholder"));
+    m_body->setPlaceholderText(tx("feedbackModal.bodyPlaceholder"));
+    m_body->setAccessibleName(tx("feedbackModal.bodyPlaceholder"));
     m_body->setTabChangesFocus(true);
     m_body->setFont(theme::uiFont(theme::bodyFontSize));
     m_body->setStyleSheet(
@@ -86,8 +86,8 @@ FeedbackDialog::FeedbackDialog(AppState& app, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(st::footerButtonGap - 2 * theme::focusRingReach);
     row->addStretch();
-    auto* cancel = outlinedButton(tr("feedbackModal.cancel"), m_footer);
-    m_submit = primaryButton(tr("feedbackModal.submit"), m_footer);
+    auto* cancel = outlinedButton(tx("feedbackModal.cancel"), m_footer);
+    m_submit = primaryButton(tx("feedbackModal.submit"), m_footer);
     row->addWidget(cancel);
     row->addWidget(m_submit);
 
@@ -150,7 +150,7 @@ bool FeedbackDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FeedbackDialog::refresh() {
-    m_submit->setText(m_busy ? tr("feedbackModal.submitting") : tr("feedbackModal.submit"));
+    m_submit->setText(m_busy ? tx("feedbackModal.submitting") : tx("feedbackModal.submit"));
     m_submit->setEnabled(!m_busy);
     m_submit->updateGeometry();
 }
@@ -161,7 +161,7 @@ void FeedbackDialog::submit() {
     const QString text = m_body->toPlainText().trimmed();
     m_error->setMessage(std::nullopt);
     if (text.isEmpty()) {
-        m_error->setMessage(tr("feedbackModal.bodyRequired"));
+        m_error->setMessage(tx("feedbackModal.bodyRequired"));
         m_layer.relayout();
         return;
     }
@@ -183,16 +183,16 @@ QCoro::Task<void> FeedbackDialog::runSubmit(QString text, QString kind) {
         error = I18n::t(QStringLiteral("feedbackModal.rateLimited"),
                         {{"time", retryDuration(e.retryAfterSeconds())}});
     } catch (const ApiException&) {
-        error = tr("feedbackModal.error");
+        error = tx("feedbackModal.error");
     } catch (...) {
         logFailure("sending feedback", std::current_exception());
-        error = tr("feedbackModal.networkError");
+        error = tx("feedbackModal.networkError");
     }
     if (!error) {
         if (self)
             self->m_layer.close();
         if (host)
-            AppToast::show(host, tr("feedbackModal.thanks"));
+            AppToast::show(host, tx("feedbackModal.thanks"));
         co_return;
     }
     if (self) {
@@ -206,7 +206,7 @@ QCoro::Task<void> FeedbackDialog::runSubmit(QString text, QString kind) {
 FeedbackDialog* showFeedbackDialog(QWidget* anyWidget, AppState& app) {
     auto* dialog = new FeedbackDialog(app);
     DialogFrame frame;
-    frame.title = tr("feedbackModal.title");
+    frame.title = tx("feedbackModal.title");
     frame.width = st::dialogWidth;
     frame.footer = dialog->footer();
     frame.initialFocus = dialog->bodyField();

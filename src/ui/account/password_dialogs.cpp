@@ -22,7 +22,7 @@ namespace {
 
 namespace st = account_style;
 
-QString tr(const char* key) {
+QString tx(const char* key) {
     return I18n::t(QString::fromLatin1(key));
 }
 
@@ -51,21 +51,21 @@ ResetDialog::ResetDialog(AppState& app, const std::optional<QString>& email, QWi
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(st::formSpacing);
-    layout->addWidget(hintLabel(tr("resetModal.hint"), this));
-    m_email = new AuthField(tr("auth.emailPlaceholder"), AuthField::Kind::email, this);
+    layout->addWidget(hintLabel(tx("resetModal.hint"), this));
+    m_email = new AuthField(tx("auth.emailPlaceholder"), AuthField::Kind::email, this);
     m_email->setText(email.value_or(QString()));
     layout->addWidget(m_email);
     m_verify = new VerifyRow(this);
     layout->addWidget(m_verify);
-    m_new = new PasswordField(tr("passwordModal.newPlaceholder"), this);
+    m_new = new PasswordField(tx("passwordModal.newPlaceholder"), this);
     layout->addWidget(m_new);
-    m_confirm = new PasswordField(tr("passwordModal.confirmPlaceholder"), this);
+    m_confirm = new PasswordField(tx("passwordModal.confirmPlaceholder"), this);
     layout->addWidget(m_confirm);
     m_error = new AuthErrorBox(this);
     layout->addWidget(m_error);
 
-    auto* cancel = outlinedButton(tr("resetModal.cancel"), nullptr);
-    m_submit = primaryButton(tr("resetModal.submit"), nullptr);
+    auto* cancel = outlinedButton(tx("resetModal.cancel"), nullptr);
+    m_submit = primaryButton(tx("resetModal.submit"), nullptr);
     m_footer = footerRow(cancel, m_submit);
 
     connect(m_email, &QLineEdit::textChanged, this,
@@ -81,7 +81,7 @@ ResetDialog::ResetDialog(AppState& app, const std::optional<QString>& email, QWi
 
 void ResetDialog::refresh() {
     m_verify->setState(m_cooldown->seconds(), m_sending, m_codeSent);
-    m_submit->setText(m_busy ? tr("resetModal.submitting") : tr("resetModal.submit"));
+    m_submit->setText(m_busy ? tx("resetModal.submitting") : tx("resetModal.submit"));
     m_submit->setEnabled(!m_busy);
     m_submit->updateGeometry();
 }
@@ -112,7 +112,7 @@ QCoro::Task<void> ResetDialog::runSendCode(QString email) {
     try {
         co_await app.authApi().sendResetCode(email, I18n::code());
         if (self) {
-            AppToast::show(self, tr("auth.codeSent"));
+            AppToast::show(self, tx("auth.codeSent"));
             self->m_codeSent = true;
             self->m_cooldown->startFor(email, 60);
         }
@@ -126,14 +126,14 @@ QCoro::Task<void> ResetDialog::runSendCode(QString email) {
                 self->setError(
                     AuthErr{stripHtml(I18n::t(QStringLiteral("resetModal.errorEmailNotRegistered"),
                                               {{"email", email}})),
-                            tr("resetModal.errorSwitchToRegister"), [window, layer, &app, email] {
+                            tx("resetModal.errorSwitchToRegister"), [window, layer, &app, email] {
                                 layer.close();
                                 if (window)
                                     showAuthDialog(window, app, {true, email});
                             }});
             } else {
                 self->setError(
-                    AuthErr{e.isNetworkError() ? tr("auth.errorNetwork") : e.message(), {}, {}});
+                    AuthErr{e.isNetworkError() ? tx("auth.errorNetwork") : e.message(), {}, {}});
             }
         }
     } catch (...) {
@@ -174,14 +174,14 @@ QCoro::Task<void> ResetDialog::runSubmit(QString email, QString code, QString pa
         const QPointer<QWidget> window(self->window());
         self->m_layer.close();
         if (window) {
-            AppToast::show(window, tr("resetModal.successToast"));
+            AppToast::show(window, tx("resetModal.successToast"));
             showAuthDialog(window, app, {false, email});
         }
     } catch (const ApiException& e) {
         if (self) {
             self->m_busy = false;
             self->setError(
-                AuthErr{e.isNetworkError() ? tr("auth.errorNetwork") : e.message(), {}, {}});
+                AuthErr{e.isNetworkError() ? tx("auth.errorNetwork") : e.message(), {}, {}});
             self->refresh();
         }
     }
@@ -197,17 +197,17 @@ ChangePasswordDialog::ChangePasswordDialog(AppState& app, bool hasPassword, QWid
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(st::formSpacing);
     if (m_hasPassword) {
-        m_current = new PasswordField(tr("passwordModal.currentPlaceholder"), this);
+        m_current = new PasswordField(tx("passwordModal.currentPlaceholder"), this);
         layout->addWidget(m_current);
     }
-    m_new = new PasswordField(tr("passwordModal.newPlaceholder"), this);
+    m_new = new PasswordField(tx("passwordModal.newPlaceholder"), this);
     layout->addWidget(m_new);
-    m_confirm = new PasswordField(tr("passwordModal.confirmPlaceholder"), this);
+    m_confirm = new PasswordField(tx("passwordModal.confirmPlaceholder"), this);
     layout->addWidget(m_confirm);
     m_error = new ErrorLine(this);
     layout->addWidget(m_error);
 
-    auto* cancel = outlinedButton(tr("passwordModal.cancel"), nullptr);
+    auto* cancel = outlinedButton(tx("passwordModal.cancel"), nullptr);
     m_submit = primaryButton(QString(), nullptr);
     m_footer = footerRow(cancel, m_submit);
     connect(m_confirm, &PasswordField::returnPressed, this, &ChangePasswordDialog::submit);
@@ -217,15 +217,15 @@ ChangePasswordDialog::ChangePasswordDialog(AppState& app, bool hasPassword, QWid
 }
 
 QString ChangePasswordDialog::title() const {
-    return m_hasPassword ? tr("passwordModal.title") : tr("passwordModal.titleSet");
+    return m_hasPassword ? tx("passwordModal.title") : tx("passwordModal.titleSet");
 }
 
 void ChangePasswordDialog::refresh() {
     if (m_hasPassword)
-        m_submit->setText(m_busy ? tr("passwordModal.submitting") : tr("passwordModal.submit"));
+        m_submit->setText(m_busy ? tx("passwordModal.submitting") : tx("passwordModal.submit"));
     else
-        m_submit->setText(m_busy ? tr("passwordModal.submittingSet")
-                                 : tr("passwordModal.submitSet"));
+        m_submit->setText(m_busy ? tx("passwordModal.submittingSet")
+                                 : tx("passwordModal.submitSet"));
     m_submit->setEnabled(!m_busy);
     m_submit->updateGeometry();
 }
@@ -257,18 +257,18 @@ QCoro::Task<void> ChangePasswordDialog::runSubmit(QString current, QString next)
     try {
         co_await changePassword(app, current, next);
     } catch (const ApiException& e) {
-        error = e.statusCode() == 401 ? tr("passwordModal.errorCurrentWrong")
-                                      : tr("passwordModal.errorGeneric");
+        error = e.statusCode() == 401 ? tx("passwordModal.errorCurrentWrong")
+                                      : tx("passwordModal.errorGeneric");
     } catch (...) {
         logFailure("changing the password", std::current_exception());
-        error = tr("passwordModal.errorNetwork");
+        error = tx("passwordModal.errorNetwork");
     }
     if (!error) {
         if (self)
             self->m_layer.close();
         if (host)
-            AppToast::show(host, hadPassword ? tr("passwordModal.successToast")
-                                             : tr("passwordModal.successToastSet"));
+            AppToast::show(host, hadPassword ? tx("passwordModal.successToast")
+                                             : tx("passwordModal.successToastSet"));
         co_return;
     }
     if (self) {
@@ -285,7 +285,7 @@ ResetDialog* showResetPasswordDialog(QWidget* anyWidget, AppState& app,
                                      const std::optional<QString>& email) {
     auto* dialog = new ResetDialog(app, email);
     DialogFrame frame;
-    frame.title = tr("resetModal.title");
+    frame.title = tx("resetModal.title");
     frame.width = st::dialogWidth;
     frame.footer = dialog->footer();
     frame.initialFocus = email ? static_cast<QWidget*>(dialog->verifyRow()->field())
