@@ -96,6 +96,12 @@ struct AccountFixture : ApiFixture {
         return texts;
     }
 
+    // A click on the window at `pos`, delivered as the window system would (so the overlay's
+    // barrier gets it).
+    void clickWindowAt(QPoint pos) {
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, pos);
+    }
+
     // Waits until the request count of `route` reaches `count`.
     bool waitForRoute(const QString& route, qsizetype count, int watchdogMs = 5000) {
         return QTest::qWaitFor([&] { return server.countOf(route) >= count; }, watchdogMs);

@@ -327,7 +327,7 @@ private slots:
     void escapeAndClicksBesideItDoNotCloseIt() {
         QPointer<AuthDialog> d = open();
         QTest::keyClick(d->emailField(), Qt::Key_Escape);
-        QTest::mouseClick(f->window.get(), Qt::LeftButton, {}, QPoint(5, 5));
+        f->clickWindowAt(QPoint(5, 5));
         QVERIFY(d);
         QVERIFY(f->layers().constLast().isOpen());
         QCOMPARE(f->layers().size(), 1);

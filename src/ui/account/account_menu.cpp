@@ -173,13 +173,14 @@ LayerHandle openAccountMenu(QWidget* button, AppState& app) {
     host->layer(layerKey()).close();
     auto* menu = new AccountMenu(currentAccountUser(app));
     const QPointer<QWidget> anchor(button);
-    LayerOptions options = LayerOptions::popover([anchor, host](QSize size, QWidget* content) {
+    const QPointer<OverlayHost> overlay(host);
+    LayerOptions options = LayerOptions::popover([anchor, overlay](QSize size, QWidget* content) {
         const QSize wanted = content->sizeHint()
                                  .expandedTo(content->minimumSize())
                                  .boundedTo(content->maximumSize());
-        if (!anchor)
+        if (!anchor || !overlay)
             return QRect(QPoint(0, 0), wanted);
-        const QRect box(anchor->mapTo(host, QPoint(0, 0)), anchor->size());
+        const QRect box(overlay->mapFromGlobal(anchor->mapToGlobal(QPoint(0, 0))), anchor->size());
         return accountMenuRect(box, wanted, size.width());
     });
     options.key = layerKey();
