@@ -5,7 +5,11 @@
 #include "account/segment_bar.h"
 #include "account_test_kit.h"
 #include "i18n/i18n.h"
+#include "kit/modal_card.h"
 #include "kit/panel.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -374,6 +378,14 @@ private slots:
         QVERIFY(field);
         QVERIFY(field->text().isEmpty());
         QVERIFY(field->hasFocus());
+    }
+
+    // In a window tall enough for it, the whole form shows without scrolling.
+    void wholeFormFitsATallWindow() {
+        open(true);
+        auto* card = qobject_cast<ModalCard*>(f->layers().constLast().content());
+        QVERIFY(card);
+        QTRY_COMPARE(card->scrollArea()->verticalScrollBar()->maximum(), 0);
     }
 
     void guestNoteShowsItsMarkedPartsInBold() {

@@ -3,6 +3,7 @@
 #include "kit/modal_card.h"
 
 #include <QHBoxLayout>
+#include <QTimer>
 
 namespace plodwise {
 
@@ -16,7 +17,11 @@ LayerHandle openAccountDialog(QWidget* anyWidget, QWidget* body, DialogFrame fra
     ModalOptions options;
     options.initialFocus = frame.initialFocus;
     options.onClosed = std::move(frame.onClosed);
-    return openModal(anyWidget->window(), card, std::move(options));
+    const LayerHandle layer = openModal(anyWidget->window(), card, std::move(options));
+    // The card was measured before its style sheets and fonts applied; measure it again once
+    // it has been shown.
+    QTimer::singleShot(0, card, [layer] { layer.relayout(); });
+    return layer;
 }
 
 void setDialogTitle(QWidget* body, const QString& title) {

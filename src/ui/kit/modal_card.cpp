@@ -160,6 +160,10 @@ QSize ModalCard::sizeHint() const {
     return {minimumWidth(), chromeHeight() + body};
 }
 
+int ModalCard::heightForWidth(int) const {
+    return sizeHint().height();
+}
+
 QSize ModalCard::minimumSizeHint() const {
     // The body may shrink to a few lines and scroll.
     return {minimumWidth(), chromeHeight() + theme::modalSectionGap * 4};

@@ -54,6 +54,9 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The height the content wants at the card's fixed width: the layout's own answer would
+    // take the scroll area's capped size hint and cut a tall body short.
+    int heightForWidth(int width) const override;
 
 signals:
     // The close cross was pressed.
