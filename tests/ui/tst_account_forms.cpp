@@ -297,6 +297,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return d->shownState() == "list"; }, 5000));
         QList<DeviceCard*> cards = d->cards();
         QCOMPARE(cards.size(), 3);
+        // The list is measured with its cards in it.
+        QVERIFY(d->height() >= 3 * cards[0]->sizeHint().height());
         QCOMPARE(cards[0]->device().id, QStringLiteral("2"));
         QVERIFY(!cards[0]->revokeButton());
         QCOMPARE(cards[0]->mainLine(), QStringLiteral("Plodwise on Linux"));
@@ -365,6 +367,8 @@ private slots:
 
     void blankFeedbackIsRefusedAndNothingSent() {
         FeedbackDialog* d = showFeedbackDialog(f->window.get(), *f->app);
+        // The card shows through the body: no band of another colour behind the form.
+        QVERIFY(!d->autoFillBackground());
         d->bodyField()->setPlainText(QStringLiteral("  \n \t "));
         clickOn(d->submitButton());
         QCOMPARE(d->errorLine()->text(), t("feedbackModal.bodyRequired"));

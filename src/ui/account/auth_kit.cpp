@@ -26,7 +26,7 @@ constexpr int kErrorPadding = 10;
 QString fieldSheet(int rightPadding) {
     return QStringLiteral("QLineEdit{color:%1;background:%2;border:1px solid %3;"
                           "border-radius:%4px;padding:0 %5px 0 %6px;font-size:%7px;"
-                          "selection-background-color:%8;}"
+                          "selection-background-color:%8;lineedit-password-character:8226;}"
                           "QLineEdit:focus{border:%9px solid %10;}")
         .arg(theme::textPrimary.name(), st::fieldFill.name(), theme::cardOutline.name())
         .arg(theme::buttonRadius)

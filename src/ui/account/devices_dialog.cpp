@@ -286,6 +286,8 @@ void DevicesDialog::rebuild() {
         for (const DeviceItem& device : orderDevices(*m_devices)) {
             auto* card = new DeviceCard(device, deviceSubLine(device, m_app.clock()), m_list);
             m_listLayout->addWidget(card);
+            // Shown now, not from the event loop, so that the list is measured with it.
+            card->show();
             if (RevokeButton* button = card->revokeButton()) {
                 button->setEnabled(!m_signingOut);
                 button->setBusy(m_signingOut == device.id);

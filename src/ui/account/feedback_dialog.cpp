@@ -130,8 +130,10 @@ void FeedbackDialog::bodyChanged() {
         m_counter->setText(QStringLiteral("%1/%2").arg(n).arg(st::feedbackMaxLength));
         m_counter->setFont(
             theme::uiFont(theme::tileLabelFontSize + 1, full ? QFont::Bold : QFont::Normal));
-        m_counter->setStyleSheet(QStringLiteral("color:%1;background:transparent;")
-                                     .arg((full ? theme::dangerRed : theme::amber).name()));
+        // On the field's own fill, so that text running under it does not show through.
+        m_counter->setStyleSheet(
+            QStringLiteral("color:%1;background:%2;padding:0 3px;")
+                .arg((full ? theme::dangerRed : theme::amber).name(), st::fieldFill.name()));
         m_counter->adjustSize();
         placeCounter();
     }

@@ -112,8 +112,9 @@ void ModalCard::setBody(QWidget* body) {
     delete m_scroll->takeWidget();
     m_body = body;
     if (body) {
-        body->setAutoFillBackground(false);
         m_scroll->setWidget(body);
+        // After setWidget, which turns the fill on: the card shows through the body.
+        body->setAutoFillBackground(false);
     }
     updateGeometry();
 }
