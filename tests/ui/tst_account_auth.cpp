@@ -8,6 +8,7 @@
 #include "kit/modal_card.h"
 #include "kit/panel.h"
 
+#include <QAccessible>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -386,6 +387,34 @@ private slots:
         auto* card = qobject_cast<ModalCard*>(f->layers().constLast().content());
         QVERIFY(card);
         QTRY_COMPARE(card->scrollArea()->verticalScrollBar()->maximum(), 0);
+    }
+
+    // From the keyboard alone: Tab goes down the form as laid out, and every control a person
+    // can reach has a name for assistive tools.
+    void keyboardOrderAndNames() {
+        AuthDialog* d = open();
+        QTRY_VERIFY(d->emailField()->hasFocus());
+        QList<QWidget*> order;
+        QWidget* at = QApplication::focusWidget();
+        for (int i = 0; i < 12 && at; ++i) {
+            order.append(at);
+            QTest::keyClick(at, Qt::Key_Tab);
+            at = QApplication::focusWidget();
+        }
+        const qsizetype password = order.indexOf(d->passwordField()->edit());
+        const qsizetype forgot = order.indexOf(d->forgotLink());
+        const qsizetype submit = order.indexOf(d->submitButton());
+        const qsizetype google = order.indexOf(d->googleButton());
+        const qsizetype guest = order.indexOf(d->guestButton());
+        QCOMPARE(password, 1);
+        QVERIFY(password < forgot && forgot < submit && submit < google && google < guest);
+        for (QWidget* w : d->findChildren<QWidget*>()) {
+            if (!w->isVisible() || !(w->focusPolicy() & Qt::TabFocus))
+                continue;
+            QAccessibleInterface* node = QAccessible::queryAccessibleInterface(w);
+            QVERIFY2(node && !node->text(QAccessible::Name).isEmpty(),
+                     w->metaObject()->className());
+        }
     }
 
     void guestNoteShowsItsMarkedPartsInBold() {

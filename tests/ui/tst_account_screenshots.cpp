@@ -120,6 +120,7 @@ private slots:
                                    R"("hasPassword":true})"});
         f.app->session().invalidate();
         testing::await(f.app->session().future());
+        testing::await(f.app->tasks().holder().future());
         QTest::mouseClick(accountButton, Qt::LeftButton);
         QTRY_VERIFY(OverlayHost::of(&shell)->layer("plodwise.accountMenu").isOpen());
         save(shell, QStringLiteral("menu_user"));
