@@ -75,8 +75,6 @@ inline constexpr int deviceCardGap = 8;
 inline constexpr int accountButtonSide = 26;
 inline constexpr int accountIconSize = 13;
 inline constexpr int menuItemIconSize = 15;
-// The account button's colour change under the pointer.
-inline constexpr int accountHoverDuration = 120;
 
 // --- Colours ----------------------------------------------------------------------------
 
