@@ -6,7 +6,6 @@
 #include "home/hero_card.h"
 #include "home/home_screen.h"
 #include "home/lang_pill.h"
-#include "home/placeholder_dialogs.h"
 #include "home/section_list.h"
 #include "home/stat_tile.h"
 #include "i18n/i18n.h"

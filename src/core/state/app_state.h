@@ -5,6 +5,7 @@
 #include "platform/deployment_settings.h"
 #include "platform/launch_at_login.h"
 #include "platform/notifier.h"
+#include "platform/url_opener.h"
 #include "state/holder.h"
 #include "state/locale_controller.h"
 #include "state/periodic_jobs.h"
@@ -39,6 +40,10 @@ public:
         };
         std::chrono::milliseconds ringDuration = std::chrono::seconds(10);
         PeriodicJobs::Periods periods;
+        // Opens the browser sign-in page.
+        std::shared_ptr<UrlOpener> urlOpener = std::make_shared<XdgUrlOpener>();
+        // How long a browser sign-in waits for the page to hand a token back.
+        std::chrono::milliseconds browserSignInWait = std::chrono::seconds(180);
     };
 
     // One piece of controller work in flight; whenIdle() waits until none is left.
@@ -71,6 +76,8 @@ public:
     const Clock& clock() const { return *m_config.clock; }
     const DeploymentSettings& settings() const { return m_config.settings; }
     Notifier* notifier() const { return m_config.notifier; }
+    UrlOpener& urlOpener() const { return *m_config.urlOpener; }
+    std::chrono::milliseconds browserSignInWait() const { return m_config.browserSignInWait; }
     // The window that answers the focus question exists only after the state: both may be
     // handed over later.
     void setNotifier(Notifier* notifier);

@@ -1,5 +1,6 @@
 #include "home/header_bar.h"
 
+#include "account/account_style.h"
 #include "home/lang_pill.h"
 #include "i18n/i18n.h"
 #include "kit/hover_button.h"
@@ -35,17 +36,18 @@ HeaderBar::HeaderBar(AppState& app, QWidget* parent)
     m_langPill = new LangPill(app, this);
     layout->addWidget(m_langPill);
     IconButtonStyle style;
+    // A small green-tinted circle whose fill and ring strengthen under the pointer.
     style.icon = icons::account;
-    style.iconSize = theme::headerIconSize;
-    style.iconColour = theme::textSecondary;
+    style.iconSize = account_style::accountIconSize;
+    style.iconColour = theme::accentGreenLight;
     style.iconHot = theme::textPrimary;
-    style.fill = theme::raisedSurface;
-    style.fillHot = theme::selectedFill;
-    style.outline = theme::cardOutline;
-    style.outlineHot = theme::hoverOutline;
+    style.fill = account_style::accountFill;
+    style.fillHot = account_style::accountFillHot;
+    style.outline = account_style::accountRing;
+    style.outlineHot = account_style::accountRingHot;
     style.radius = -1;
     style.inset = reach;
-    const int side = theme::accountButtonSize + 2 * reach;
+    const int side = account_style::accountButtonSide + 2 * reach;
     m_account = new IconButton(style, QSize(side, side), this);
     connect(m_account, &QAbstractButton::clicked, this, &HeaderBar::accountRequested);
     layout->addWidget(m_account);

@@ -1,11 +1,12 @@
 #include "shell/root_shell.h"
 
+#include "account/account_menu.h"
+#include "account/auth_dialog.h"
 #include "editor/task_editor.h"
+#include "home/header_bar.h"
 #include "home/hero_card.h"
 #include "home/home_screen.h"
-#include "home/placeholder_dialogs.h"
 #include "kit/accessibility.h"
-#include "kit/app_toast.h"
 #include "kit/overlay_host.h"
 #include "kit/window_front.h"
 #include "shell/shell_menu.h"
@@ -56,8 +57,9 @@ RootShell::RootShell(AppState& app, std::unique_ptr<LaunchAtLogin> launchAtLogin
         if (auto* panel = qobject_cast<ShellMenuPanel*>(m_menu.content()))
             panel->setAutostart(on);
     });
-    connect(m_home, &HomeScreen::signInRequested, this,
-            [this] { openSignInPlaceholder(this, m_app); });
+    connect(m_home, &HomeScreen::signInRequested, this, [this] { showAuthDialog(this, m_app); });
+    connect(m_home->header(), &HeaderBar::accountRequested, this,
+            [this] { openAccountMenu(m_home->header()->accountButton(), m_app); });
     connect(m_home, &HomeScreen::addTaskRequested, this, [this] { showTaskEditor(this, m_app); });
     connect(m_home->hero()->streakTile(), &StreakTile::calendarRequested, this, [this] {
         if (const StreakData* streak = m_app.streak().holder().value().valueOrNull())

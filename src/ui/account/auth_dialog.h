@@ -1,0 +1,114 @@
+#pragma once
+
+#include "kit/overlay_host.h"
+#include "logic/account_rules.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class QAbstractButton;
+class QLabel;
+
+namespace plodwise {
+
+class AppState;
+class AuthErrorBox;
+class AuthField;
+class CodeCooldown;
+class DialogButton;
+class PasswordField;
+class SegmentBar;
+class VerifyRow;
+struct AuthErr;
+
+// Where an identity comes from: sign in with e-mail and password, register with a mailed
+// code, sign in through the browser, or go on as a guest. It cannot be dismissed; it closes
+// after a sign-in or registration, or when the user goes on as a guest.
+class AuthDialog : public QWidget {
+    Q_OBJECT
+
+public:
+    AuthDialog(AppState& app, bool registerMode, const std::optional<QString>& prefillEmail,
+               QWidget* parent = nullptr);
+    ~AuthDialog() override;
+
+    // The layer the dialog lives in: it closes that layer when it is done.
+    void setLayer(LayerHandle layer) { m_layer = layer; }
+
+    AuthMode mode() const { return m_mode; }
+    bool isBusy() const { return m_busy; }
+    QString title() const;
+
+    AuthField* emailField() const { return m_email; }
+    PasswordField* passwordField() const { return m_password; }
+    VerifyRow* verifyRow() const { return m_verify; }
+    AuthErrorBox* errorBox() const { return m_error; }
+    DialogButton* submitButton() const { return m_submit; }
+    SegmentBar* tabs() const { return m_tabs; }
+    QAbstractButton* googleButton() const { return m_google; }
+    QAbstractButton* guestButton() const { return m_guest; }
+    QAbstractButton* forgotLink() const { return m_forgot; }
+    QLabel* guestNote() const { return m_guestNote; }
+    const CodeCooldown& cooldown() const { return *m_cooldown; }
+
+    void setMode(AuthMode mode);
+    void submit();
+    void sendCode();
+    void signInWithBrowser();
+    void continueAsGuest();
+
+signals:
+    void titleChanged(const QString& title);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    QCoro::Task<void> runSubmit(AuthMode mode, QString email, QString password, QString code);
+    QCoro::Task<void> runSendCode(QString email);
+    QCoro::Task<void> runBrowser();
+    static QCoro::Task<bool> onToken(QPointer<AuthDialog> self, AppState& app, QString token,
+                                     bool checkTasks);
+
+    void setError(std::optional<AuthErr> error);
+    AuthErr emailExists(const QString& email);
+    AuthErr refusal(bool network, const QString& message) const;
+    void switchToLogin();
+    void openReset();
+    void restoreCooldown();
+    void refresh();
+    void retranslate();
+
+    AppState& m_app;
+    LayerHandle m_layer;
+    AuthMode m_mode;
+    bool m_busy = false;
+    bool m_sending = false;
+    bool m_codeSent = false;
+    CodeCooldown* m_cooldown;
+
+    SegmentBar* m_tabs;
+    AuthField* m_email;
+    PasswordField* m_password;
+    VerifyRow* m_verify;
+    QAbstractButton* m_forgot;
+    AuthErrorBox* m_error;
+    QLabel* m_hint;
+    DialogButton* m_submit;
+    QList<QLabel*> m_orLabels;
+    QAbstractButton* m_google;
+    QAbstractButton* m_guest;
+    QLabel* m_guestNote;
+};
+
+struct AuthDialogOptions {
+    bool registerMode = false;
+    std::optional<QString> prefillEmail;
+};
+
+// Opens the sign-in dialog over the window holding `anyWidget`.
+AuthDialog* showAuthDialog(QWidget* anyWidget, AppState& app, AuthDialogOptions options = {});
+
+} // namespace plodwise
