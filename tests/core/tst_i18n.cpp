@@ -56,7 +56,7 @@ private slots:
                      qPrintable(code + ": placeholders of " + key + ": " + text));
             ++keys;
         }
-        QCOMPARE(keys, 192);
+        QCOMPARE(keys, 215);
     }
 
     void englishMotivationsMatchTheirMessages() {
