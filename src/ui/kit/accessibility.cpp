@@ -64,7 +64,7 @@ public:
 
 private:
     static QAccessible::Role roleOf(const LayerOptions& o) {
-        if (o.modal && o.barrier == Barrier::Dim)
+        if (o.modal && dims(o.barrier))
             return QAccessible::Dialog;
         if (o.modal)
             return QAccessible::PopupMenu;

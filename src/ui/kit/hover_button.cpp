@@ -109,6 +109,12 @@ void HoverButton::leaveEvent(QEvent* event) {
     setHovered(false);
 }
 
+void HoverButton::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange)
+        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QAbstractButton::changeEvent(event);
+}
+
 void HoverButton::hideEvent(QHideEvent* event) {
     QAbstractButton::hideEvent(event);
     // A hidden button gets no leave event; it must not come back lit.

@@ -46,6 +46,8 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // A disabled button shows a plain cursor.
+    void changeEvent(QEvent* event) override;
 
 private:
     void setHovered(bool hovered);

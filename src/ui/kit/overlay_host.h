@@ -17,7 +17,13 @@ enum class Barrier {
     None,  // only the content takes input; the rest of the window stays usable
     Clear, // an invisible barrier takes every click outside the content
     Dim,   // as Clear, and darkens what lies below
+    Deep,  // as Dim, darker: dialogs that take the whole attention (editor, delete question)
 };
+
+// Whether the barrier darkens the window below.
+inline bool dims(Barrier barrier) {
+    return barrier == Barrier::Dim || barrier == Barrier::Deep;
+}
 
 // Where the host puts a layer's content.
 enum class LayerPlacement {

@@ -187,10 +187,11 @@ bool OverlayLayer::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void OverlayLayer::paintEvent(QPaintEvent*) {
-    if (m_options.barrier != Barrier::Dim)
+    if (!dims(m_options.barrier))
         return;
     QPainter painter(this);
-    painter.fillRect(rect(), theme::barrierDim);
+    painter.fillRect(rect(),
+                     m_options.barrier == Barrier::Deep ? theme::barrierDeep : theme::barrierDim);
 }
 
 void OverlayLayer::mousePressEvent(QMouseEvent* event) {

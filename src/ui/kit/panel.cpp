@@ -34,7 +34,7 @@ DialogButton::DialogButton(Kind kind, const QString& text, QWidget* parent)
     , m_kind(kind) {
     setText(text);
     setFont(theme::uiFont(theme::smallFontSize,
-                          kind == Kind::primary ? QFont::DemiBold : QFont::Normal));
+                          kind == Kind::outlined ? QFont::Normal : QFont::DemiBold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -57,14 +57,30 @@ qreal DialogButton::bodyRadius() const {
 void DialogButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        p.setOpacity(theme::disabledOpacity);
     const QRectF body = bodyRect();
-    const qreal t = hoverProgress();
+    const qreal t = isEnabled() ? hoverProgress() : 0;
     QPainterPath path;
-    if (m_kind == Kind::primary) {
+    if (m_kind != Kind::outlined) {
+        const bool danger = m_kind == Kind::danger;
+        const QColor start = danger ? theme::dangerGradientStart : theme::primaryGradientStart;
+        const QColor end = danger ? theme::dangerGradientEnd : theme::primaryGradientEnd;
         path.addRoundedRect(body, bodyRadius(), bodyRadius());
+        if (t > 0) {
+            // The soft glow under the pointer, in the button's own colour.
+            QColor glow = start;
+            glow.setAlphaF(float(0.12 * t));
+            for (int i = theme::focusRingReach; i > 0; --i) {
+                QPainterPath halo;
+                const qreal r = bodyRadius() + i;
+                halo.addRoundedRect(body.adjusted(-i, -i, i, i), r, r);
+                p.fillPath(halo, glow);
+            }
+        }
         QLinearGradient g(body.topLeft(), body.bottomRight());
-        g.setColorAt(0, mixColour(theme::primaryGradientStart, theme::accentBlueLight, t));
-        g.setColorAt(1, theme::primaryGradientEnd);
+        g.setColorAt(0, mixColour(start, danger ? theme::dangerRed : theme::accentBlueLight, t));
+        g.setColorAt(1, end);
         p.fillPath(path, g);
         p.setPen(Qt::white);
     } else {
@@ -81,6 +97,10 @@ void DialogButton::paintEvent(QPaintEvent*) {
 
 DialogButton* primaryButton(const QString& text, QWidget* parent) {
     return new DialogButton(DialogButton::Kind::primary, text, parent);
+}
+
+DialogButton* dangerButton(const QString& text, QWidget* parent) {
+    return new DialogButton(DialogButton::Kind::danger, text, parent);
 }
 
 DialogButton* outlinedButton(const QString& text, QWidget* parent) {

@@ -26,13 +26,14 @@ private:
     qreal m_radius;
 };
 
-// A dialog's text button: the filled blue-to-indigo main action, or an outlined one for the
-// other actions whose background lights up under the pointer.
+// A dialog's text button: the filled blue-to-indigo main action, a red one for an action that
+// destroys or signs out, or an outlined one for the other actions whose background lights up
+// under the pointer. Disabled, it fades to 55 % and ignores taps.
 class DialogButton : public HoverButton {
     Q_OBJECT
 
 public:
-    enum class Kind { primary, outlined };
+    enum class Kind { primary, danger, outlined };
 
     DialogButton(Kind kind, const QString& text, QWidget* parent = nullptr);
 
@@ -50,6 +51,8 @@ private:
 
 // The filled blue-to-indigo button of a dialog's main action.
 DialogButton* primaryButton(const QString& text, QWidget* parent);
+// The red button of an action that destroys something or signs out.
+DialogButton* dangerButton(const QString& text, QWidget* parent);
 // An outlined button for the other actions.
 DialogButton* outlinedButton(const QString& text, QWidget* parent);
 

@@ -1,6 +1,7 @@
 #include "shell/shell_menu.h"
 
 #include "kit/accessibility.h"
+#include "kit/modal_card.h"
 #include "kit/panel.h"
 #include "theme/app_theme.h"
 #include "theme/icons.h"
@@ -150,16 +151,7 @@ LayerHandle openAboutBox(QWidget* window, const QString& version, const QUrl& we
     title->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;font-weight:600;")
                              .arg(theme::textPrimary.name())
                              .arg(theme::aboutTitleFontSize));
-    IconButtonStyle closeStyle;
-    closeStyle.icon = icons::cross;
-    closeStyle.iconSize = theme::menuIconSize;
-    closeStyle.iconColour = theme::textTertiary;
-    closeStyle.iconHot = theme::dangerRed;
-    closeStyle.fillHot = theme::raisedSurface;
-    closeStyle.radius = theme::highlightRadius;
-    auto* close =
-        new IconButton(closeStyle, QSize(theme::modalCloseSize, theme::modalCloseSize), card);
-    close->setAccessibleName(QStringLiteral("Close"));
+    auto* close = modalCloseButton(card);
     top->addWidget(title);
     top->addStretch();
     top->addWidget(close);

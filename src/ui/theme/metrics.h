@@ -106,6 +106,18 @@ inline constexpr int aboutWidth = 380;
 inline constexpr int aboutLogoSize = 60;
 // The close cross of dialogs.
 inline constexpr int modalCloseSize = 28;
+// Widths of dialog cards: the usual one, the narrow yes-or-no one, the task editor's.
+inline constexpr int modalWidth = 420;
+inline constexpr int modalNarrowWidth = 380;
+inline constexpr int editorWidth = 520;
+// Room a dialog card keeps from every window edge.
+inline constexpr int modalEdgeGap = 24;
+// Room between a dialog's title row, divider, body and footer.
+inline constexpr int modalSectionGap = 14;
+// Room between the buttons of a dialog's footer.
+inline constexpr int dialogButtonGap = 8;
+// A disabled button fades to this opacity.
+inline constexpr qreal disabledOpacity = 0.55;
 // Placeholder dialogs.
 inline constexpr int dialogWidth = 400;
 // Space inside a dialog's card around its content.

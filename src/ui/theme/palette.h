@@ -29,8 +29,10 @@ inline constexpr QColor cardOutline = detail::hex(0x2D3148);
 inline constexpr QColor hoverOutline = detail::hex(0x4F5A8A);
 // Fill of selected or hovered icon buttons and chips.
 inline constexpr QColor selectedFill = detail::hex(0x1E2A4A);
-// Dimmed barrier behind modal dialogs (black at 55 %).
-inline constexpr QColor barrierDim = detail::hex(0x000000, 140);
+// Dimmed barrier behind modal dialogs (black at 54 %).
+inline constexpr QColor barrierDim = detail::hex(0x000000, 138);
+// The darker barrier behind the editor and the delete question (black at 75 %).
+inline constexpr QColor barrierDeep = detail::hex(0x000000, 191);
 
 // --- Text -------------------------------------------------------------------------------
 
