@@ -461,6 +461,55 @@ private slots:
         QCOMPARE(area->verticalScrollBar()->value() <= l.list()->rowRect(1).top() + 400, true);
     }
 
+    void screenshots_data() {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ja") << "ja";
+    }
+    // Renders the list to PNG files in the build folder, for people to look at: every
+    // section, a weekly task, a multi-check task, an open description, an open edit form and
+    // an upcoming row under the pointer.
+    void screenshots() {
+        QFETCH(QString, code);
+        I18n::load(code);
+        applyLanguageFont();
+        QJsonArray tasks = everySection();
+        QJsonObject described = taskJson(9, "Plan the week", "2025-03-10");
+        described.insert("description", "Look at the calendar, block two mornings for deep work "
+                                        "and move the team call if it clashes.");
+        described.insert("reminderAt", berlinAt(2025, 3, 10, 17, 30).toMSecsSinceEpoch());
+        tasks.append(described);
+        tasks.append(QJsonObject{{"id", 8},
+                                 {"text", "Water the balcony"},
+                                 {"type", "repeat"},
+                                 {"repeat", QJsonObject{{"kind", "weekly"},
+                                                        {"weekdays", QJsonArray{4, 1}}}},
+                                 {"checkedCount", 1},
+                                 {"targetCount", 2}});
+        tasks.append(taskJson(10, "Sort the photos from the trip to the coast", "2025-03-10"));
+        tasks.append(taskJson(11, "Renew the passport", "2025-03-20"));
+        StateFixture f;
+        f.signedInWith(tasks);
+        HomeScreen home(*f.app);
+        home.resize(1000, 1500);
+        home.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&home));
+        SectionList* list = home.sections();
+        QTest::mouseClick(list->rowFor(9)->chevron(), Qt::LeftButton);
+        TaskRow* editing = list->rowFor(10);
+        QTest::mouseClick(editing->editButton(), Qt::LeftButton);
+        QVERIFY(editing->isEditing());
+        TaskRow* upcoming = list->rowFor(11);
+        QEnterEvent enter(QPointF(5, 5), upcoming->mapToGlobal(QPointF(5, 5)),
+                          upcoming->mapToGlobal(QPointF(5, 5)));
+        QCoreApplication::sendEvent(upcoming, &enter);
+        QTRY_COMPARE(upcoming->cardOpacity(), 1.0);
+        QTRY_VERIFY(list->rowFor(9)->chevron()->turn() == 1.0);
+        const QString file = QStringLiteral("list_%1.png").arg(code);
+        QVERIFY(home.grab().save(file));
+        qInfo("wrote %s", qPrintable(QDir::current().absoluteFilePath(file)));
+    }
+
 private:
     // The state fixture's clock.
     static qint64 nineOClock() { return berlinAt(2025, 3, 10, 9, 0).toMSecsSinceEpoch(); }
