@@ -479,13 +479,13 @@ private slots:
                                         "and move the team call if it clashes.");
         described.insert("reminderAt", berlinAt(2025, 3, 10, 17, 30).toMSecsSinceEpoch());
         tasks.append(described);
-        tasks.append(QJsonObject{{"id", 8},
-                                 {"text", "Water the balcony"},
-                                 {"type", "repeat"},
-                                 {"repeat", QJsonObject{{"kind", "weekly"},
-                                                        {"weekdays", QJsonArray{4, 1}}}},
-                                 {"checkedCount", 1},
-                                 {"targetCount", 2}});
+        tasks.append(
+            QJsonObject{{"id", 8},
+                        {"text", "Water the balcony"},
+                        {"type", "repeat"},
+                        {"repeat", QJsonObject{{"kind", "weekly"}, {"weekdays", QJsonArray{4, 1}}}},
+                        {"checkedCount", 1},
+                        {"targetCount", 2}});
         tasks.append(taskJson(10, "Sort the photos from the trip to the coast", "2025-03-10"));
         tasks.append(taskJson(11, "Renew the passport", "2025-03-20"));
         StateFixture f;
