@@ -164,6 +164,27 @@ private slots:
         QCOMPARE(l.f.server.lastOf("PATCH /api/tasks/2/check").json()["checkedCount"].toInt(), 1);
     }
 
+    // A one-off task ticked off moves to the done section at once (overdue or not), and stays
+    // there while its check-off waits for the network; unticked, it comes back.
+    void tickedTaskShowsAsDoneAtOnce() {
+        ListFixture l({taskJson(3, "Reply", "2025-03-10"), taskJson(1, "Late", "2025-03-08")});
+        l.f.server.setFor("PATCH /api/tasks/3/check", Reply::dropped());
+        l.f.server.setFor("PATCH /api/tasks/1/check", Reply::dropped());
+        l.click(l.row(3)->checkBoxes()[0]);
+        QVERIFY(l.row(3));
+        QVERIFY(l.row(3)->inputs().isDoneSection);
+        l.click(l.row(1)->checkBoxes()[0]);
+        QVERIFY(l.row(1));
+        QVERIFY(l.row(1)->inputs().isDoneSection);
+        l.idle();
+        QCOMPARE(l.f.app->syncQueue().count(), 2); // both wait in the offline queue
+        QVERIFY(l.row(3) && l.row(3)->inputs().isDoneSection);
+        QVERIFY(l.row(1) && l.row(1)->inputs().isDoneSection);
+        l.click(l.row(3)->checkBoxes()[0]);
+        QVERIFY(l.row(3) && !l.row(3)->inputs().isDoneSection);
+        QCOMPARE(l.f.taskWithId(3)->completedDate, std::nullopt);
+    }
+
     void editCommitsTheExactChanges() {
         QJsonObject t = taskJson(3, "Reply to Sam", "2025-03-10");
         t.insert("description", "about Saturday");

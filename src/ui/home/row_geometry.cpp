@@ -34,6 +34,13 @@ const RowFonts& RowFonts::current() {
         fonts.badge.setLetterSpacing(QFont::AbsoluteSpacing, rs::badgeLetterSpacing);
         fonts.description = theme::uiFont(rs::descriptionFontSize);
         fonts.pill = pillFont();
+        const QFontMetrics pill(fonts.pill);
+        const auto width = [&pill](const char* key) {
+            return pill.horizontalAdvance(I18n::t(QLatin1String(key)).toUpper()) +
+                   2 * rs::pillPadding;
+        };
+        fonts.postponeWidth = width("task.postpone");
+        fonts.pickupWidth = width("task.pickUp");
     }
     return fonts;
 }
@@ -95,17 +102,13 @@ RowGeometry layoutRow(const RowInputs& in, const RowViewState& state, int width,
     }
     if (in.controls.edit)
         g.edit = takeRight(rs::buttonSize, rs::buttonSize);
-    const QFontMetrics pillMetrics(fonts.pill);
-    const auto pillWidth = [&pillMetrics](const QString& key) {
-        return pillMetrics.horizontalAdvance(I18n::t(key).toUpper()) + 2 * rs::pillPadding;
-    };
     if (in.controls.pickup) {
         right -= 2;
-        g.pickup = takeRight(pillWidth(QStringLiteral("task.pickUp")), rs::pillHeight);
+        g.pickup = takeRight(fonts.pickupWidth, rs::pillHeight);
     }
     if (in.controls.postpone) {
         right -= 2;
-        g.postpone = takeRight(pillWidth(QStringLiteral("task.postpone")), rs::pillHeight);
+        g.postpone = takeRight(fonts.postponeWidth, rs::pillHeight);
     }
     if (!state.editing && in.hasDescription())
         g.chevron = takeRight(rs::buttonSize, rs::buttonSize);

@@ -51,6 +51,9 @@ struct RowFonts {
     QFont badge;
     QFont description;
     QFont pill;
+    // Widths of the two pills, whose labels are the same on every row.
+    int postponeWidth = 0;
+    int pickupWidth = 0;
 
     // Made again when the language changes.
     static const RowFonts& current();
