@@ -39,6 +39,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <unistd.h>
 
 using namespace plodwise;
@@ -273,6 +274,13 @@ void click(QWidget* w, bool post) {
 
 // Until the box shows `ticked` (its widget may be recycled for the task's row; the task id
 // is followed).
+// CPU time of this thread, in milliseconds: what a frame costs, whatever else the machine runs.
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 bool waitTicked(Screen& s, qint64 id, bool ticked, int limitMs) {
     QElapsedTimer t;
     t.start();
@@ -357,32 +365,27 @@ int main(int argc, char** argv) {
         runs1k.push_back(measure(program, env, "list-shown", 1000));
     printRun("Plodwise, 1,000 tasks", medianRun(runs1k));
 
-    // In process: a click posted the moment the list first shows.
+    // In process: a click posted the moment the list first shows, until the check-off is in
+    // the list and the window repainted.
     {
         Screen s(api, token);
         s.showList(1000, false);
-        CheckBox* box = s.firstBox();
-        TaskRow* row = box ? qobject_cast<TaskRow*>(box->parentWidget()) : nullptr;
-        if (row) {
-            const qint64 taskId = row->taskId();
-            const bool was = box->isTicked();
+        if (CheckBox* box = s.firstBox()) {
+            bool changed = false;
+            const QMetaObject::Connection watch = QObject::connect(
+                &s.app->tasks().holder(), &HolderSignals::changed, [&changed] { changed = true; });
             QElapsedTimer t;
             t.start();
+            const double c0 = threadCpuMs();
             click(box, true);
-            const bool answered = waitTicked(s, taskId, !was, 5000);
+            while (!changed && t.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             s.home->repaint();
-            if (!answered) {
-                for (const Task& task : *s.app->tasks().holder().peek().valueOrNull())
-                    if (task->id == taskId)
-                        std::fprintf(stderr, "task %lld: %lld of %lld, due %s, row %p\n",
-                                     (long long)taskId, (long long)task->checkedCount,
-                                     (long long)task->targetCount,
-                                     qPrintable(task->dueDate.value_or("-")),
-                                     (void*)s.home->sections()->rowFor(taskId));
-            }
+            const double cpu = threadCpuMs() - c0;
+            QObject::disconnect(watch);
             std::printf("\nIn process, offscreen:\n  click posted as the 1,000-task list "
-                        "shows, to its tick painted: %.1f ms%s\n",
-                        t.nsecsElapsed() / 1e6, answered ? "" : " (no answer)");
+                        "shows, to the check-off painted: wall %.1f ms, CPU %.1f ms%s\n",
+                        t.nsecsElapsed() / 1e6, cpu, changed ? "" : " (no answer)");
         }
     }
 
@@ -399,17 +402,22 @@ int main(int argc, char** argv) {
         s.showList(5000, true);
         QScrollBar* bar = s.home->scrollArea()->verticalScrollBar();
         std::vector<double> frames;
+        std::vector<double> cpu;
         for (int v = 0; v <= bar->maximum(); v += 120) {
             QElapsedTimer t;
             t.start();
+            const double c0 = threadCpuMs();
             bar->setValue(v);
             s.home->repaint();
             frames.push_back(t.nsecsElapsed() / 1e6);
+            cpu.push_back(threadCpuMs() - c0);
         }
-        std::printf("  scrolling 5,000 tasks top to bottom (%zu frames): p50 %.2f ms, p99 %.2f "
-                    "ms, max %.2f ms; %d row widgets\n",
+        std::printf("  scrolling 5,000 tasks top to bottom, whole window repainted per 120 px "
+                    "(%zu frames):\n    wall p50 %.2f ms, p99 %.2f ms, max %.2f ms; CPU p50 "
+                    "%.2f ms, p99 %.2f ms, max %.2f ms; %d row widgets made\n",
                     frames.size(), percentile(frames, 0.5), percentile(frames, 0.99),
-                    percentile(frames, 1.0), s.home->sections()->rowWidgetCount());
+                    percentile(frames, 1.0), percentile(cpu, 0.5), percentile(cpu, 0.99),
+                    percentile(cpu, 1.0), s.home->sections()->rowWidgetCount());
     }
 
     // A check-off with 2,000 tasks: click to repainted frame.
@@ -419,6 +427,7 @@ int main(int argc, char** argv) {
         Screen s(api, second);
         s.showList(2000, true);
         std::vector<double> samples;
+        std::vector<double> cpu;
         for (int i = 0; i < 20; ++i) {
             CheckBox* box = s.firstBox();
             auto* row = qobject_cast<TaskRow*>(box->parentWidget());
@@ -426,18 +435,21 @@ int main(int argc, char** argv) {
             const bool was = box->isTicked();
             QElapsedTimer t;
             t.start();
+            const double c0 = threadCpuMs();
             click(box, false);
             waitTicked(s, taskId, !was, 5000);
             s.home->repaint();
             samples.push_back(t.nsecsElapsed() / 1e6);
+            cpu.push_back(threadCpuMs() - c0);
             // The server's answer, before the next click.
             QEventLoop settle;
             QTimer::singleShot(150, &settle, &QEventLoop::quit);
             settle.exec();
         }
-        std::printf("  check-off with 2,000 tasks, click to repainted frame: median %.2f ms, "
-                    "max %.2f ms\n",
-                    percentile(samples, 0.5), percentile(samples, 1.0));
+        std::printf("  check-off with 2,000 tasks, click to repainted frame (20): wall median "
+                    "%.2f ms, max %.2f ms; CPU median %.2f ms, max %.2f ms\n",
+                    percentile(samples, 0.5), percentile(samples, 1.0), percentile(cpu, 0.5),
+                    percentile(cpu, 1.0));
     }
 
     settings.remove();
