@@ -46,9 +46,15 @@ class EndToEndBrowserSignInTest : public QObject {
 private slots:
     void initTestCase() {
         I18n::load(QStringLiteral("en"));
+        // CI must take the real path; elsewhere a machine without a browser skips, visibly.
+        const auto unavailable = [](const char* reason) {
+            if (qgetenv("CI") == "true")
+                QFAIL(reason);
+            QSKIP(reason);
+        };
         if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
-            QSKIP("chromium is not installed (scripts/bootstrap installs it); the browser "
-                  "sign-in was not tried");
+            return unavailable("chromium is not installed (scripts/bootstrap installs it); the "
+                               "browser sign-in was not tried");
         // A browser that is installed but cannot start here (no usable sandbox or display
         // libraries) is reported the same way, never taken for a pass.
         QProcess probe;
@@ -56,7 +62,8 @@ private slots:
                                                  "--dump-dom", "data:text/html,<p>ok</p>"});
         if (!probe.waitForFinished(60000) || probe.exitCode() != 0 ||
             !probe.readAllStandardOutput().contains("<p>ok</p>"))
-            QSKIP("chromium cannot run on this machine; the browser sign-in was not tried");
+            return unavailable("chromium cannot run on this machine; the browser sign-in was not "
+                               "tried");
     }
 
     void signInThroughTheBrowser() {

@@ -1,5 +1,6 @@
 #include "state/tasks_notifier.h"
 
+#include "logic/dates.h"
 #include "state/app_state.h"
 #include "state/fire_and_forget.h"
 
@@ -147,6 +148,18 @@ QCoro::Task<void> TasksNotifier::setChecked(Task task, qint64 checkedCount) {
         if (t->id == task->id) {
             TaskFields f = *t;
             f.checkedCount = clamped;
+            if (!t.isRepeat()) {
+                // Stamped as the server stamps it: a one-off task without a completion date
+                // of today would drop out of every section until the answer came, or for as
+                // long as the check-off waits in the offline queue.
+                if (clamped < f.targetCount) {
+                    f.completedDate.reset();
+                    f.completedAt.reset();
+                } else if (!f.completedDate) {
+                    f.completedDate = dateIso(m_app.clock().now());
+                    f.completedAt = m_app.clock().nowMs();
+                }
+            }
             t = Task(std::move(f));
         }
     }

@@ -116,7 +116,9 @@ HomeScreen::HomeScreen(AppState& app, QWidget* parent)
     m_add = new AddButton(m_column);
     connect(m_add, &QAbstractButton::clicked, this, &HomeScreen::addTaskRequested);
     columnLayout->addWidget(m_add, 0, Qt::AlignLeft);
-    m_sections = new SectionList(m_column);
+    m_sections = new SectionList(app, m_column);
+    connect(m_sections, &SectionList::reminderPopoverRequested, this,
+            &HomeScreen::reminderPopoverRequested);
     columnLayout->addWidget(m_sections);
     columnLayout->addStretch();
     centring->addWidget(m_column);
@@ -178,7 +180,7 @@ void HomeScreen::redraw() {
     const QDateTime now = m_app.clock().now();
     const DaySummary summary =
         summarizeDay(*list, m_app.streak().holder().value().valueOrNull(), now);
-    m_sections->setSections(summary.shown);
+    m_sections->setSections(summary.shown, now.date());
     m_hero->setSummary(summary, dateformat::bySkeleton(now.date(), QStringLiteral("yMMMMEEEEd"),
                                                        I18n::intlLocale()));
     m_stack->setCurrentWidget(m_scroll);

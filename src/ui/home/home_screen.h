@@ -51,6 +51,8 @@ signals:
     void addTaskRequested();
     void reminderCardRequested(const QString& title, const QString& body);
     void confettiStarted();
+    // The bell of a task that is not ringing was tapped (the reminder popover opens here).
+    void reminderPopoverRequested(qint64 taskId, const QRect& bellRectInWindow);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

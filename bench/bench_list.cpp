@@ -1,0 +1,461 @@
+// The day's list at thousands of tasks, against a throw-away plodwise-server.
+//
+// Out of process, under Xvfb (the program as a user starts it, 5 runs each, medians):
+//   with 1,000 and 5,000 tasks, launch until the list has been painted, resident memory 3 s
+//   after launch, and CPU time from launch until 3 s after the list was painted; the minimal
+//   Qt Widgets window measured the same way (to its first frame).
+// In process (offscreen, the home screen over the program's state):
+//   a click on a check box posted the moment the list first shows (1,000 tasks), until its
+//   tick is painted; a check-off with 2,000 tasks, from the click to the repainted frame;
+//   frame times while scrolling the whole 5,000-task list.
+//
+//   bench_list <plodwise> <minimal_widget> <plodwise-server>
+#include "fake_secret_store.h"
+#include "home/home_screen.h"
+#include "home/row_controls.h"
+#include "home/section_list.h"
+#include "home/task_row.h"
+#include "state/app_state.h"
+#include "storage/local_store.h"
+#include "theme/app_theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMouseEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
+using namespace plodwise;
+
+namespace {
+
+const QByteArray kDevice = "bench-device";
+const QByteArray kDesktopKey = "56f66e62c8da46ed5111d7fff81924bb6a38ecaad8cc2f36";
+
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QJsonValue request(QNetworkAccessManager& http, const QByteArray& method, const QUrl& url,
+                   const QByteArray& token, const QJsonObject& body = {}) {
+    QNetworkRequest r(url);
+    r.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    r.setRawHeader("X-Device-Id", kDevice);
+    r.setRawHeader("X-Plodwise-Client", "desktop");
+    r.setRawHeader("X-Plodwise-Desktop-Key", kDesktopKey);
+    if (!token.isEmpty())
+        r.setRawHeader("Authorization", "Bearer " + token);
+    std::unique_ptr<QNetworkReply> reply(
+        http.sendCustomRequest(r, method, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    QEventLoop loop;
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    return QJsonDocument::fromJson(reply->readAll()).object();
+}
+
+QByteArray newGuest(QNetworkAccessManager& http, const QString& api) {
+    return request(http, "POST", QUrl(api + "/auth/guest"), {})
+        .toObject()
+        .value("token")
+        .toString()
+        .toUtf8();
+}
+
+// A day's mix: mostly today, some overdue, tomorrow and later; some with target counts,
+// long titles and notes.
+void addTasks(QNetworkAccessManager& http, const QString& api, const QByteArray& token, int from,
+              int count) {
+    const QDate today = QDate::currentDate();
+    static const char* words[] = {"Read",  "the",  "report", "call",  "Sam",    "about",
+                                  "plans", "for",  "spring", "water", "plants", "and",
+                                  "tidy",  "desk", "review", "notes", "send",   "photos"};
+    for (int i = from; i < from + count; ++i) {
+        QString text = QStringLiteral("Task %1").arg(i);
+        for (int w = 0; w < (i * 7) % 19; ++w)
+            text += QLatin1Char(' ') + QLatin1String(words[(i + w) % 18]);
+        const int offset = i % 10 == 0 ? -2 : i % 10 == 1 ? 1 : i % 10 == 2 ? 5 : 0;
+        QJsonObject body{{"text", text},
+                         {"type", "once"},
+                         {"targetCount", 1 + i % 3},
+                         {"dueDate", today.addDays(offset).toString(Qt::ISODate)}};
+        if (i % 6 == 0)
+            body.insert("description", QStringLiteral("Notes for task %1").arg(i));
+        request(http, "POST", QUrl(api + "/tasks"), token, body);
+    }
+}
+
+struct Run {
+    qint64 shownMs = -1;
+    double rssMiB = -1;
+    double cpuMs = -1;
+};
+
+qint64 rssKiB(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toLongLong();
+    }
+    return -1;
+}
+
+double cpuMs(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray all = stat.readAll();
+    // Fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
+    const QList<QByteArray> f = all.mid(all.lastIndexOf(')') + 2).split(' ');
+    const double ticks = f.value(11).toDouble() + f.value(12).toDouble();
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+// Launch until `mark` ("list-shown" or "first-frame"), memory 3 s after launch, CPU until
+// 3 s after the mark.
+Run measure(const QString& program, const QProcessEnvironment& env, const QByteArray& mark,
+            qint64 expectedTasks) {
+    Run run;
+    QProcess p;
+    p.setProcessEnvironment(env);
+    QElapsedTimer t;
+    t.start();
+    p.start(program, {});
+    QByteArray out;
+    while (p.waitForReadyRead(60000)) {
+        out += p.readAll();
+        const qsizetype at = out.indexOf(mark);
+        if (at >= 0 && out.indexOf('\n', at) > at) {
+            run.shownMs = t.elapsed();
+            const QByteArray line = out.mid(at, out.indexOf('\n', at) - at);
+            if (mark == "list-shown" &&
+                line != QByteArray("list-shown content ") + QByteArray::number(expectedTasks)) {
+                std::fprintf(stderr, "the list did not load: %s\n", line.constData());
+                run.shownMs = -1;
+            }
+            break;
+        }
+    }
+    const qint64 shownAt = t.elapsed();
+    if (t.elapsed() < 3000)
+        QThread::msleep(3000 - t.elapsed());
+    run.rssMiB = rssKiB(p.processId()) / 1024.0;
+    const qint64 cpuAt = shownAt + 3000;
+    if (t.elapsed() < cpuAt)
+        QThread::msleep(cpuAt - t.elapsed());
+    run.cpuMs = cpuMs(p.processId());
+    p.kill();
+    p.waitForFinished();
+    return run;
+}
+
+template<typename T>
+T medianOf(std::vector<T> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? T(-1) : v[v.size() / 2];
+}
+
+Run medianRun(const std::vector<Run>& runs) {
+    std::vector<qint64> shown;
+    std::vector<double> rss;
+    std::vector<double> cpu;
+    for (const Run& r : runs) {
+        shown.push_back(r.shownMs);
+        rss.push_back(r.rssMiB);
+        cpu.push_back(r.cpuMs);
+    }
+    return {medianOf(shown), medianOf(rss), medianOf(cpu)};
+}
+
+void printRun(const char* what, const Run& r) {
+    std::printf("  %-34s shown %6lld ms   memory %6.1f MiB   CPU %6.0f ms\n", what,
+                static_cast<long long>(r.shownMs), r.rssMiB, r.cpuMs);
+    std::fflush(stdout);
+}
+
+// --- In process -------------------------------------------------------------------------
+
+// The program's state signed in with `token`, and its home screen shown.
+struct Screen {
+    QTemporaryDir dir;
+    std::unique_ptr<AppState> app;
+    std::unique_ptr<HomeScreen> home;
+
+    Screen(const QString& api, const QByteArray& token) {
+        auto secrets = std::make_shared<FakeSecretStore>();
+        secrets->values.insert(QStringLiteral("plodwise_token"), QString::fromUtf8(token));
+        LocalStore::configure(
+            {{dir.filePath("preferences.json"), dir.filePath("Plodwise")}, secrets});
+        QFile id(dir.filePath("Plodwise/device-id"));
+        QDir().mkpath(dir.filePath("Plodwise"));
+        id.open(QIODevice::WriteOnly);
+        id.write(kDevice);
+        id.close();
+        AppState::Config config;
+        config.settings.apiBaseUrl = QUrl(api);
+        config.settings.desktopKey = QString::fromLatin1(kDesktopKey);
+        app = std::make_unique<AppState>(config);
+    }
+    ~Screen() {
+        home.reset();
+        QEventLoop wait;
+        QTimer::singleShot(500, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+
+    // Shows the screen and returns once the list with `count` tasks has been painted.
+    // With `settle`, also until the page has taken the list's height.
+    void showList(qsizetype count, bool settle) {
+        home = std::make_unique<HomeScreen>(*app);
+        home->resize(1120, 786);
+        home->show();
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            const QList<Task>* list = app->tasks().holder().peek().valueOrNull();
+            if (list && list->size() == count && home->shownView() == "content")
+                break;
+        }
+        home->repaint();
+        while (settle && home->scrollArea()->verticalScrollBar()->maximum() == 0 &&
+               t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    CheckBox* firstBox() const {
+        SectionList* list = home->sections();
+        TaskRow* best = nullptr;
+        for (TaskRow* row : list->rows()) {
+            if (!row->checkBoxes().isEmpty() && row->isVisible() && (!best || row->y() < best->y()))
+                best = row;
+        }
+        return best ? best->checkBoxes().front() : nullptr;
+    }
+};
+
+void click(QWidget* w, bool post) {
+    const QPointF at = QRectF(w->rect()).center();
+    const QPointF global = w->mapToGlobal(at);
+    auto* press = new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                                  Qt::LeftButton, Qt::NoModifier);
+    auto* release = new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                    Qt::NoButton, Qt::NoModifier);
+    if (post) {
+        QCoreApplication::postEvent(w, press);
+        QCoreApplication::postEvent(w, release);
+    } else {
+        QCoreApplication::sendEvent(w, press);
+        QCoreApplication::sendEvent(w, release);
+        delete press;
+        delete release;
+    }
+}
+
+// Until the box shows `ticked` (its widget may be recycled for the task's row; the task id
+// is followed).
+// CPU time of this thread, in milliseconds: what a frame costs, whatever else the machine runs.
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+bool waitTicked(Screen& s, qint64 id, bool ticked, int limitMs) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < limitMs) {
+        TaskRow* row = s.home->sections()->rowFor(id);
+        if (row && !row->checkBoxes().isEmpty() && row->checkBoxes().front()->isTicked() == ticked)
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return false;
+}
+
+double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    if (v.empty())
+        return -1;
+    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    applyDarkTheme(app);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: bench_list <plodwise> <minimal_widget> <plodwise-server>\n");
+        return 2;
+    }
+    const QString program = argv[1];
+    const QString minimal = argv[2];
+    const QString serverBin = argv[3];
+    QTemporaryDir dir;
+
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"), {":98", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
+    QThread::msleep(700);
+    const quint16 port = freePort();
+    QProcess server;
+    server.start(serverBin, {"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--database",
+                             dir.filePath("bench.sqlite3"), "--outbox", dir.filePath("outbox")});
+    server.waitForStarted();
+    QThread::msleep(800);
+    QNetworkAccessManager http;
+    const QString api = QStringLiteral("http://127.0.0.1:%1/api").arg(port);
+
+    const QByteArray token = newGuest(http, api);
+    addTasks(http, api, token, 0, 1000);
+
+    QDir().mkpath(dir.filePath("appdata/Plodwise"));
+    QDir().mkpath(dir.filePath("config/Plodwise"));
+    QFile id(dir.filePath("appdata/Plodwise/device-id"));
+    id.open(QIODevice::WriteOnly);
+    id.write(kDevice);
+    id.close();
+    QFile prefs(dir.filePath("config/Plodwise/preferences.json"));
+    prefs.open(QIODevice::WriteOnly);
+    prefs.write(QJsonDocument(QJsonObject{{"plodwise_token", QString::fromUtf8(token)},
+                                          {"plodwise_autostart_init", true}})
+                    .toJson());
+    prefs.close();
+    QFile settings(QFileInfo(program).absolutePath() + "/plodwise.json");
+    settings.open(QIODevice::WriteOnly);
+    settings.write(QJsonDocument(QJsonObject{{"apiBaseUrl", api}}).toJson());
+    settings.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", ":98");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("APPDATA", dir.filePath("appdata"));
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    env.insert("PLODWISE_REPORT_FIRST_FRAME", "1");
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+
+    constexpr int kRuns = 5;
+    std::printf("Out of process, under Xvfb, median of %d:\n", kRuns);
+    std::vector<Run> minimalRuns;
+    for (int i = 0; i < kRuns; ++i)
+        minimalRuns.push_back(measure(minimal, env, "first-frame", 0));
+    printRun("minimal Qt Widgets window", medianRun(minimalRuns));
+    std::vector<Run> runs1k;
+    for (int i = 0; i < kRuns; ++i)
+        runs1k.push_back(measure(program, env, "list-shown", 1000));
+    printRun("Plodwise, 1,000 tasks", medianRun(runs1k));
+
+    // In process: a click posted the moment the list first shows, until the check-off is in
+    // the list and the window repainted.
+    {
+        Screen s(api, token);
+        s.showList(1000, false);
+        if (CheckBox* box = s.firstBox()) {
+            bool changed = false;
+            const QMetaObject::Connection watch = QObject::connect(
+                &s.app->tasks().holder(), &HolderSignals::changed, [&changed] { changed = true; });
+            QElapsedTimer t;
+            t.start();
+            const double c0 = threadCpuMs();
+            click(box, true);
+            while (!changed && t.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            s.home->repaint();
+            const double cpu = threadCpuMs() - c0;
+            QObject::disconnect(watch);
+            std::printf("\nIn process, offscreen:\n  click posted as the 1,000-task list "
+                        "shows, to the check-off painted: wall %.1f ms, CPU %.1f ms%s\n",
+                        t.nsecsElapsed() / 1e6, cpu, changed ? "" : " (no answer)");
+        }
+    }
+
+    addTasks(http, api, token, 1000, 4000);
+    std::vector<Run> runs5k;
+    for (int i = 0; i < kRuns; ++i)
+        runs5k.push_back(measure(program, env, "list-shown", 5000));
+    std::printf("\n");
+    printRun("Plodwise, 5,000 tasks", medianRun(runs5k));
+
+    // Scrolling the whole 5,000-task list, one wheel step (120 px) per frame.
+    {
+        Screen s(api, token);
+        s.showList(5000, true);
+        QScrollBar* bar = s.home->scrollArea()->verticalScrollBar();
+        std::vector<double> frames;
+        std::vector<double> cpu;
+        for (int v = 0; v <= bar->maximum(); v += 120) {
+            QElapsedTimer t;
+            t.start();
+            const double c0 = threadCpuMs();
+            bar->setValue(v);
+            s.home->repaint();
+            frames.push_back(t.nsecsElapsed() / 1e6);
+            cpu.push_back(threadCpuMs() - c0);
+        }
+        std::printf("  scrolling 5,000 tasks top to bottom, whole window repainted per 120 px "
+                    "(%zu frames):\n    wall p50 %.2f ms, p99 %.2f ms, max %.2f ms; CPU p50 "
+                    "%.2f ms, p99 %.2f ms, max %.2f ms; %d row widgets made\n",
+                    frames.size(), percentile(frames, 0.5), percentile(frames, 0.99),
+                    percentile(frames, 1.0), percentile(cpu, 0.5), percentile(cpu, 0.99),
+                    percentile(cpu, 1.0), s.home->sections()->rowWidgetCount());
+    }
+
+    // A check-off with 2,000 tasks: click to repainted frame.
+    {
+        const QByteArray second = newGuest(http, api);
+        addTasks(http, api, second, 0, 2000);
+        Screen s(api, second);
+        s.showList(2000, true);
+        std::vector<double> samples;
+        std::vector<double> cpu;
+        for (int i = 0; i < 20; ++i) {
+            CheckBox* box = s.firstBox();
+            auto* row = qobject_cast<TaskRow*>(box->parentWidget());
+            const qint64 taskId = row->taskId();
+            const bool was = box->isTicked();
+            QElapsedTimer t;
+            t.start();
+            const double c0 = threadCpuMs();
+            click(box, false);
+            waitTicked(s, taskId, !was, 5000);
+            s.home->repaint();
+            samples.push_back(t.nsecsElapsed() / 1e6);
+            cpu.push_back(threadCpuMs() - c0);
+            // The server's answer, before the next click.
+            QEventLoop settle;
+            QTimer::singleShot(150, &settle, &QEventLoop::quit);
+            settle.exec();
+        }
+        std::printf("  check-off with 2,000 tasks, click to repainted frame (20): wall median "
+                    "%.2f ms, max %.2f ms; CPU median %.2f ms, max %.2f ms\n",
+                    percentile(samples, 0.5), percentile(samples, 1.0), percentile(cpu, 0.5),
+                    percentile(cpu, 1.0));
+    }
+
+    settings.remove();
+    server.terminate();
+    server.waitForFinished();
+    xvfb.terminate();
+    xvfb.waitForFinished();
+    return 0;
+}

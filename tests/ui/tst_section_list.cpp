@@ -1,0 +1,540 @@
+// The day's list driven as a user drives it, through TasksNotifier against the fake server:
+// which controls each row has, check boxes, the in-place edit, reorder, delete, the bell,
+// the keyboard, view state across new lists, failed changes, and the windowing of long lists.
+#include "home/delete_dialog.h"
+#include "home/home_screen.h"
+#include "home/reorder_menu.h"
+#include "home/row_controls.h"
+#include "home/section_list.h"
+#include "home/task_row.h"
+#include "i18n/i18n.h"
+#include "kit/app_toast.h"
+#include "kit/modal_card.h"
+#include "reminders/bell.h"
+#include "theme/app_theme.h"
+
+#include "shell_test_kit.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace plodwise;
+using Reply = FakeHttpServer::Reply;
+
+namespace {
+
+QJsonObject taskJson(qint64 id, const QString& text, const QString& due, int checked = 0,
+                     int target = 1) {
+    return {{"id", id},
+            {"text", text},
+            {"type", "once"},
+            {"dueDate", due},
+            {"checkedCount", checked},
+            {"targetCount", target}};
+}
+
+// A home screen over a signed-in state with `tasks`, shown at the program's size.
+struct ListFixture {
+    StateFixture f;
+    std::unique_ptr<HomeScreen> home;
+
+    explicit ListFixture(const QJsonArray& tasks) {
+        f.signedInWith(tasks);
+        home = std::make_unique<HomeScreen>(*f.app);
+        home->resize(1000, 800);
+        home->show();
+        if (!QTest::qWaitForWindowExposed(home.get()))
+            qWarning("not exposed");
+    }
+    ~ListFixture() {
+        home.reset();
+        testing::await(f.app->whenIdle());
+    }
+
+    SectionList* list() const { return home->sections(); }
+    TaskRow* row(qint64 id) const { return list()->rowFor(id); }
+    void idle() { testing::await(f.app->whenIdle()); }
+    void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    // The dialog open in the window, if any.
+    ModalCard* dialog() const {
+        for (ModalCard* card : home->findChildren<ModalCard*>())
+            if (card->isVisible())
+                return card;
+        return nullptr;
+    }
+    DialogButton* dialogButton(const QString& key) const {
+        ModalCard* card = dialog();
+        if (!card)
+            return nullptr;
+        for (DialogButton* b : card->findChildren<DialogButton*>())
+            if (b->text() == I18n::t(key))
+                return b;
+        return nullptr;
+    }
+};
+
+QString controlsOf(TaskRow* row) {
+    QString s;
+    s += !row->handle()->isHidden() ? 'R' : '.';
+    s += !row->checkBoxes().isEmpty() ? 'B' : '.';
+    s += !row->postponePill()->isHidden() ? 'P' : '.';
+    s += !row->pickupPill()->isHidden() ? 'U' : '.';
+    s += !row->editButton()->isHidden() ? 'E' : '.';
+    s += !row->bell()->isHidden() ? 'B' : '.';
+    s += !row->deleteButton()->isHidden() ? 'D' : '.';
+    return s;
+}
+
+} // namespace
+
+class SectionListTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { applyDarkTheme(*qApp); }
+    void cleanup() {
+        I18n::load("en");
+        applyLanguageFont();
+    }
+
+    // Rows of every section get exactly their section's controls; the sections come in order
+    // with their counts.
+    void everySectionGivesItsRowsTheirControls() {
+        QJsonArray tasks = everySection();
+        tasks.append(
+            QJsonObject{{"id", 8},
+                        {"text", "Water the balcony"},
+                        {"type", "repeat"},
+                        {"repeat", QJsonObject{{"kind", "weekly"}, {"weekdays", QJsonArray{1, 4}}}},
+                        {"checkedCount", 0},
+                        {"targetCount", 1}});
+        ListFixture l(tasks);
+        QCOMPARE(controlsOf(l.row(1)), QStringLiteral(".BP.EBD")); // overdue, alone
+        QCOMPARE(controlsOf(l.row(2)), QStringLiteral("RBP.EBD")); // to do
+        QCOMPARE(controlsOf(l.row(7)), QStringLiteral("RB..EBD")); // repeating, to do
+        QCOMPARE(controlsOf(l.row(4)), QStringLiteral(".B.....")); // done
+        QCOMPARE(controlsOf(l.row(5)), QStringLiteral("...UEBD")); // tomorrow, alone
+        QCOMPARE(controlsOf(l.row(6)), QStringLiteral("...UEBD")); // upcoming, alone
+        QCOMPARE(l.row(2)->checkBoxes().size(), 3);
+        // The overdue row sits above the to-do rows, which sit above done, tomorrow, upcoming.
+        QVERIFY(l.list()->rowRect(1).top() < l.list()->rowRect(2).top());
+        QVERIFY(l.list()->rowRect(7).top() < l.list()->rowRect(4).top());
+        QVERIFY(l.list()->rowRect(4).top() < l.list()->rowRect(5).top());
+        QVERIFY(l.list()->rowRect(5).top() < l.list()->rowRect(6).top());
+        QCOMPARE(l.list()->sectionHeader(SectionKind::today)->accessibleDescription(), "4");
+        QVERIFY(!l.list()->emptyPlaceholder());
+        // Done: half opacity; upcoming at rest: 78 %.
+        QCOMPARE(l.row(4)->cardOpacity(), 0.5);
+        QCOMPARE(l.row(6)->cardOpacity(), 0.78);
+        QCOMPARE(l.row(2)->cardOpacity(), 1.0);
+    }
+
+    void emptyTodoShowsItsPlaceholder() {
+        ListFixture l({taskJson(5, "Later", "2025-03-11")});
+        QVERIFY(l.list()->emptyPlaceholder());
+        QVERIFY(l.list()->sectionHeader(SectionKind::today));
+        QVERIFY(!l.list()->sectionHeader(SectionKind::overdue));
+        QVERIFY(!l.list()->sectionHeader(SectionKind::done));
+    }
+
+    // Boxes count up and down by one whichever box is tapped; the list shows it at once.
+    void checkBoxesCountUpAndDown() {
+        ListFixture l({taskJson(2, "Stretch", "2025-03-10", 1, 3)});
+        l.f.server.setFor("PATCH /api/tasks/2/check",
+                          Reply::json(200, taskJson(2, "Stretch", "2025-03-10", 2, 3)));
+        QList<CheckBox*> boxes = l.row(2)->checkBoxes();
+        QVERIFY(boxes[0]->isTicked() && !boxes[1]->isTicked());
+        l.click(boxes[2]);
+        QCOMPARE(l.f.taskWithId(2)->checkedCount, 2); // at once
+        l.idle();
+        QCOMPARE(l.f.server.lastOf("PATCH /api/tasks/2/check").json()["checkedCount"].toInt(), 2);
+        QVERIFY(l.row(2)->checkBoxes()[1]->isTicked());
+
+        l.f.server.setFor("PATCH /api/tasks/2/check",
+                          Reply::json(200, taskJson(2, "Stretch", "2025-03-10", 1, 3)));
+        l.click(l.row(2)->checkBoxes()[0]);
+        l.idle();
+        QCOMPARE(l.f.server.lastOf("PATCH /api/tasks/2/check").json()["checkedCount"].toInt(), 1);
+    }
+
+    // A one-off task ticked off moves to the done section at once (overdue or not), and stays
+    // there while its check-off waits for the network; unticked, it comes back.
+    void tickedTaskShowsAsDoneAtOnce() {
+        ListFixture l({taskJson(3, "Reply", "2025-03-10"), taskJson(1, "Late", "2025-03-08")});
+        l.f.server.setFor("PATCH /api/tasks/3/check", Reply::dropped());
+        l.f.server.setFor("PATCH /api/tasks/1/check", Reply::dropped());
+        l.click(l.row(3)->checkBoxes()[0]);
+        QVERIFY(l.row(3));
+        QVERIFY(l.row(3)->inputs().isDoneSection);
+        l.click(l.row(1)->checkBoxes()[0]);
+        QVERIFY(l.row(1));
+        QVERIFY(l.row(1)->inputs().isDoneSection);
+        l.idle();
+        QCOMPARE(l.f.app->syncQueue().count(), 2); // both wait in the offline queue
+        QVERIFY(l.row(3) && l.row(3)->inputs().isDoneSection);
+        QVERIFY(l.row(1) && l.row(1)->inputs().isDoneSection);
+        l.click(l.row(3)->checkBoxes()[0]);
+        QVERIFY(l.row(3) && !l.row(3)->inputs().isDoneSection);
+        QCOMPARE(l.f.taskWithId(3)->completedDate, std::nullopt);
+    }
+
+    void editCommitsTheExactChanges() {
+        QJsonObject t = taskJson(3, "Reply to Sam", "2025-03-10");
+        t.insert("description", "about Saturday");
+        ListFixture l({t, taskJson(9, "Other", "2025-03-10")});
+        QJsonObject answer = t;
+        answer["text"] = "Reply to Sam and Ana";
+        answer["targetCount"] = 2;
+        l.f.server.setFor("PUT /api/tasks/3", Reply::json(200, answer));
+        TaskRow* row = l.row(3);
+        l.click(row->editButton());
+        QVERIFY(row->isEditing());
+        QCOMPARE(QApplication::focusWidget(), row->titleInput());
+        QCOMPARE(row->titleInput()->text(), QStringLiteral("Reply to Sam"));
+        QCOMPARE(row->countInput()->text(), QStringLiteral("1"));
+        QCOMPARE(row->descriptionInput()->toPlainText(), QStringLiteral("about Saturday"));
+        row->titleInput()->setText(QStringLiteral("  Reply to Sam and Ana "));
+        row->countInput()->setText(QStringLiteral("2"));
+        QTest::keyClick(row->titleInput(), Qt::Key_Return);
+        QVERIFY(!row->isEditing());
+        l.idle();
+        QCOMPARE(
+            QJsonDocument(l.f.server.lastOf("PUT /api/tasks/3").json().toObject())
+                .toJson(QJsonDocument::Compact),
+            QByteArray(
+                R"({"description":"about Saturday","targetCount":2,"text":"Reply to Sam and Ana"})"));
+        QCOMPARE(l.f.taskWithId(3)->text, QStringLiteral("Reply to Sam and Ana"));
+    }
+
+    // No change, an emptied title, Escape and a click elsewhere: the commit rules at the form.
+    void editWithoutChangeOrEmptyTitleSendsNothing() {
+        ListFixture l(
+            {taskJson(3, "Reply to Sam", "2025-03-10"), taskJson(4, "Other", "2025-03-10")});
+        TaskRow* row = l.row(3);
+        l.click(row->editButton());
+        l.click(row->editButton()); // commits unchanged
+        QVERIFY(!row->isEditing());
+        l.click(row->editButton());
+        row->titleInput()->setText(QStringLiteral("   "));
+        QTest::keyClick(row->titleInput(), Qt::Key_Return);
+        QVERIFY(!row->isEditing());
+        l.click(row->editButton());
+        row->titleInput()->setText(QStringLiteral("Changed"));
+        QTest::keyClick(row->descriptionInput(), Qt::Key_Escape);
+        QVERIFY(!row->isEditing());
+        l.idle();
+        QCOMPARE(l.f.server.countOf("PUT /api/tasks/3"), 0);
+
+        // A press outside the row commits.
+        l.f.server.setFor("PUT /api/tasks/3",
+                          Reply::json(200, taskJson(3, "Changed", "2025-03-10")));
+        l.click(row->editButton());
+        row->titleInput()->setText(QStringLiteral("Changed"));
+        QTest::mouseClick(l.row(4), Qt::LeftButton, {}, QPoint(400, 10));
+        QVERIFY(!row->isEditing());
+        l.idle();
+        QCOMPARE(l.f.server.countOf("PUT /api/tasks/3"), 1);
+    }
+
+    // A failed edit tells the user and opens the form again with what was typed.
+    void failedEditKeepsWhatWasTyped() {
+        ListFixture l({taskJson(3, "Reply to Sam", "2025-03-10")});
+        l.f.server.setFor("PUT /api/tasks/3", Reply{500, R"({"error":"boom"})"});
+        TaskRow* row = l.row(3);
+        l.click(row->editButton());
+        row->titleInput()->setText(QStringLiteral("Reply to Sam today"));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^saving an edit"));
+        QTest::keyClick(row->titleInput(), Qt::Key_Return);
+        l.idle();
+        QCOMPARE(l.f.taskWithId(3)->text, QStringLiteral("Reply to Sam")); // unchanged
+        ToastHost* toasts = AppToast::hostOn(OverlayHost::of(l.home.get()));
+        QTRY_VERIFY(!toasts->toasts().isEmpty());
+        QCOMPARE(toasts->toasts().last()->message(), I18n::t("toast.couldNotSave"));
+        TaskRow* again = l.row(3);
+        QVERIFY(again->isEditing());
+        QCOMPARE(again->titleInput()->text(), QStringLiteral("Reply to Sam today"));
+    }
+
+    void failedPostponeIsTold() {
+        ListFixture l({taskJson(3, "Reply to Sam", "2025-03-10")});
+        l.f.server.setFor("POST /api/tasks/3/postpone", Reply{404, R"({"error":"gone"})"});
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^postponing a task"));
+        l.click(l.row(3)->postponePill());
+        l.idle();
+        ToastHost* toasts = AppToast::hostOn(OverlayHost::of(l.home.get()));
+        QTRY_VERIFY(!toasts->toasts().isEmpty());
+        QCOMPARE(toasts->toasts().last()->message(), I18n::t("toast.couldNotSave"));
+        QCOMPARE(l.f.taskWithId(3)->dueDate, QString("2025-03-10"));
+    }
+
+    void pickupAndPostponeReplaceTheTask() {
+        ListFixture l({taskJson(3, "Today", "2025-03-10"), taskJson(5, "Later", "2025-03-13")});
+        l.f.server.setFor("POST /api/tasks/5/pickup",
+                          Reply::json(200, taskJson(5, "Later", "2025-03-10")));
+        l.click(l.row(5)->pickupPill());
+        l.idle();
+        QCOMPARE(l.f.taskWithId(5)->dueDate, QString("2025-03-10"));
+        QVERIFY(!l.list()->sectionHeader(SectionKind::upcoming));
+        l.f.server.setFor("POST /api/tasks/3/postpone",
+                          Reply::json(200, taskJson(3, "Today", "2025-03-11")));
+        l.click(l.row(3)->postponePill());
+        l.idle();
+        QVERIFY(l.list()->sectionHeader(SectionKind::tomorrow));
+    }
+
+    // The menu offers the moves of the row's place; a choice writes the section's order into
+    // the whole list's positions.
+    void reorderMenuMovesWithinTheSection() {
+        // Whole list A B C D E; the to-do section holds B D E (A and C are for tomorrow).
+        ListFixture l({taskJson(1, "A", "2025-03-11"), taskJson(2, "B", "2025-03-10"),
+                       taskJson(3, "C", "2025-03-11"), taskJson(4, "D", "2025-03-10"),
+                       taskJson(5, "E", "2025-03-10")});
+        l.f.server.setFor("PUT /api/tasks/order", Reply::empty(204));
+        const auto menuItems = [&] {
+            QStringList out;
+            LayerHandle menu = OverlayHost::of(l.home.get())->layer(reorderMenuKey());
+            if (!menu.isOpen())
+                return out;
+            for (auto* b : menu.content()->findChildren<QAbstractButton*>())
+                out << b->text();
+            return out;
+        };
+        l.click(l.row(2)->handle());
+        QCOMPARE(menuItems(), QStringList({"Move down", "Move to bottom"}));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        l.click(l.row(5)->handle());
+        QCOMPARE(menuItems(), QStringList({"Move to top", "Move up"}));
+        LayerHandle menu = OverlayHost::of(l.home.get())->layer(reorderMenuKey());
+        QAbstractButton* up = menu.content()->findChildren<QAbstractButton*>().at(1);
+        l.click(up);
+        QVERIFY(!menu.isOpen());
+        l.idle();
+        QCOMPARE(l.f.server.lastOf("PUT /api/tasks/order").json()["ids"].toArray(),
+                 QJsonArray({1, 2, 3, 5, 4}));
+        QVERIFY(l.list()->rowRect(5).top() < l.list()->rowRect(4).top());
+    }
+
+    void deleteOnlyAfterYes() {
+        ListFixture l(
+            {taskJson(3, "Reply to Sam", "2025-03-10"), taskJson(4, "Other", "2025-03-10")});
+        l.f.server.setFor("DELETE /api/tasks/3", Reply::empty(204));
+        l.click(l.row(3)->deleteButton());
+        QVERIFY(l.dialog());
+        QCOMPARE(l.dialog()->width(), kDeleteDialogWidth);
+        l.click(l.dialogButton("confirm.defaultCancel"));
+        QTRY_VERIFY(!l.dialog());
+        // A click beside the dialog closes it without an answer.
+        l.click(l.row(3)->deleteButton());
+        QVERIFY(l.dialog());
+        QWidget* barrier = l.home->childAt(QPoint(5, 790));
+        QVERIFY(barrier && !l.list()->isAncestorOf(barrier));
+        QTest::mouseClick(barrier, Qt::LeftButton, {},
+                          barrier->mapFrom(l.home.get(), QPoint(5, 790)));
+        QTRY_VERIFY(!l.dialog());
+        l.idle();
+        QCOMPARE(l.f.server.countOf("DELETE /api/tasks/3"), 0);
+
+        l.click(l.row(3)->deleteButton());
+        l.click(l.dialogButton("confirm.deleteTaskConfirm"));
+        l.idle();
+        QCOMPARE(l.f.server.countOf("DELETE /api/tasks/3"), 1);
+        QVERIFY(!l.list()->rowFor(3));
+        QCOMPARE(l.f.list().size(), 1);
+    }
+
+    // A ringing bell is silenced by a tap and opens nothing; the next tap asks for the popover.
+    void bellOfARingingTaskStopsIt() {
+        QJsonObject t = taskJson(3, "Call Ana", "2025-03-10");
+        const qint64 now = nineOClock();
+        t.insert("reminderAt", now - 1000);
+        ListFixture l({t});
+        l.f.server.setFor("PUT /api/tasks/3",
+                          Reply::json(200, taskJson(3, "Call Ana", "2025-03-10")));
+        l.f.app->reminders().checkDue(l.f.list());
+        QVERIFY(l.f.app->reminders().ringing().contains(3));
+        Bell* bell = l.row(3)->bell();
+        QVERIFY(bell->isRinging());
+        QVERIFY(bell->isShaking());
+        QCOMPARE(bell->label(), QStringLiteral("08:59"));
+        QSignalSpy popover(l.home.get(), &HomeScreen::reminderPopoverRequested);
+        l.click(bell);
+        QVERIFY(!l.f.app->reminders().ringing().contains(3));
+        QVERIFY(!l.row(3)->bell()->isShaking());
+        QCOMPARE(popover.count(), 0);
+        l.idle();
+        Bell* after = l.row(3)->bell();
+        l.click(after);
+        QCOMPARE(popover.count(), 1);
+        QCOMPARE(popover.first().at(0).toLongLong(), 3);
+        QCOMPARE(popover.first().at(1).toRect(), after->windowRect());
+        QVERIFY(!after->windowRect().isEmpty());
+    }
+
+    void keyboardDrivesTheRows() {
+        ListFixture l({taskJson(2, "Stretch", "2025-03-10", 1, 3),
+                       taskJson(3, "Reply", "2025-03-10"), taskJson(4, "Other", "2025-03-10")});
+        l.f.server.setFor("PATCH /api/tasks/2/check",
+                          Reply::json(200, taskJson(2, "Stretch", "2025-03-10", 2, 3)));
+        l.f.server.setFor("PUT /api/tasks/order", Reply::empty(204));
+        TaskRow* first = l.list()->focusTask(2);
+        QVERIFY(first->hasFocus());
+        QVERIFY(first->showsFocusRing());
+        QTest::keyClick(first, Qt::Key_Space);
+        QCOMPARE(l.f.taskWithId(2)->checkedCount, 2);
+        l.idle();
+        l.f.server.setFor("PATCH /api/tasks/2/check",
+                          Reply::json(200, taskJson(2, "Stretch", "2025-03-10", 1, 3)));
+        QTest::keyClick(l.row(2), Qt::Key_Space, Qt::ShiftModifier);
+        l.idle();
+        QCOMPARE(l.f.server.lastOf("PATCH /api/tasks/2/check").json()["checkedCount"].toInt(), 1);
+
+        QTest::keyClick(l.row(2), Qt::Key_Down);
+        QVERIFY(l.row(3)->hasFocus());
+        QTest::keyClick(l.row(3), Qt::Key_Up);
+        QVERIFY(l.row(2)->hasFocus());
+        QTest::keyClick(l.row(2), Qt::Key_Down, Qt::AltModifier);
+        l.idle();
+        QCOMPARE(l.f.server.lastOf("PUT /api/tasks/order").json()["ids"].toArray(),
+                 QJsonArray({3, 2, 4}));
+        QVERIFY(l.row(2)->hasFocus()); // the moved row keeps the focus
+
+        QTest::keyClick(l.row(2), Qt::Key_F2);
+        QVERIFY(l.row(2)->isEditing());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!l.row(2)->isEditing());
+        QVERIFY(l.row(2)->hasFocus());
+        QTest::keyClick(l.row(2), Qt::Key_Return);
+        QVERIFY(l.row(2)->isEditing());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+
+        QTest::keyClick(l.row(2), Qt::Key_Delete);
+        QVERIFY(l.dialog());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!l.dialog());
+        l.idle();
+        QCOMPARE(l.f.server.countOf("DELETE /api/tasks/2"), 0);
+    }
+
+    // Rows and controls are named with their state, in the current language.
+    void rowsAndControlsAreNamed() {
+        ListFixture l({taskJson(2, "Read 20 pages", "2025-03-11", 1, 3),
+                       taskJson(3, "Stretch", "2025-03-10", 1, 3)});
+        QCOMPARE(l.row(2)->accessibleName(),
+                 QStringLiteral("Read 20 pages, 1 of 3 done, due tomorrow"));
+        QCOMPARE(l.row(3)->checkBoxes()[1]->accessibleName(), QStringLiteral("Check-off 2 of 3"));
+        QVERIFY(l.row(3)->checkBoxes()[0]->isChecked());
+        QCOMPARE(l.row(3)->bell()->accessibleName(), I18n::t("task.a11y.bellOff"));
+        l.f.app->locale().set("es");
+        QCOMPARE(l.row(3)->accessibleName(), QStringLiteral("Stretch, 1 de 3 hechas"));
+        QCOMPARE(l.row(3)->deleteButton()->accessibleName(), QStringLiteral("Eliminar"));
+    }
+
+    // View state is kept per task: a new list leaves an open description open, and rows
+    // whose task did not change are not drawn again.
+    void viewStateSurvivesANewList() {
+        QJsonObject t = taskJson(3, "Reply to Sam", "2025-03-10");
+        t.insert("description", "about Saturday");
+        ListFixture l({t, taskJson(4, "Other", "2025-03-10")});
+        TaskRow* row = l.row(3);
+        const int closed = l.list()->rowRect(3).height();
+        l.click(row->chevron());
+        QVERIFY(row->isExpanded());
+        QVERIFY(l.list()->rowRect(3).height() > closed);
+        TaskRow* other = l.row(4);
+        // The server's list again: new records, one task changed.
+        QJsonObject changed = taskJson(4, "Other, renamed", "2025-03-10");
+        l.f.server.setFor("GET /api/tasks", Reply::json(200, QJsonArray{t, changed}));
+        testing::await(l.f.app->tasks().refresh());
+        QVERIFY(l.row(3)->isExpanded());
+        QCOMPARE(l.row(3), row);
+        QCOMPARE(l.row(4), other);
+        QCOMPARE(l.row(4)->inputs().task->text, QStringLiteral("Other, renamed"));
+    }
+
+    // Only rows near the visible part are widgets, from a pool; the rest are geometry.
+    void longListsKeepFewWidgets() {
+        QJsonArray tasks;
+        for (int i = 1; i <= 3000; ++i)
+            tasks.append(taskJson(i, QStringLiteral("Task number %1").arg(i), "2025-03-10"));
+        ListFixture l(tasks);
+        QScrollArea* area = l.home->scrollArea();
+        QTRY_VERIFY(area->verticalScrollBar()->maximum() > 100000);
+        const int made = l.list()->rowWidgetCount();
+        QVERIFY2(made > 5 && made < 60, qPrintable(QString::number(made)));
+        QVERIFY(l.row(1));
+        QVERIFY(!l.row(3000));
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        QVERIFY(l.row(3000));
+        QVERIFY(!l.row(1));
+        QVERIFY(l.list()->rowWidgetCount() <= made + 5); // recycled, not made anew
+        // The last row's widget sits where its geometry says.
+        QCOMPARE(l.row(3000)->geometry(), l.list()->rowRect(3000));
+        // The keyboard reaches rows beyond the window: they come into view.
+        TaskRow* top = l.list()->focusTask(1);
+        QVERIFY(top && top->hasFocus());
+        QCOMPARE(area->verticalScrollBar()->value() <= l.list()->rowRect(1).top() + 400, true);
+    }
+
+    void screenshots_data() {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ja") << "ja";
+    }
+    // Renders the list to PNG files in the build folder, for people to look at: every
+    // section, a weekly task, a multi-check task, an open description, an open edit form and
+    // an upcoming row under the pointer.
+    void screenshots() {
+        QFETCH(QString, code);
+        I18n::load(code);
+        applyLanguageFont();
+        QJsonArray tasks = everySection();
+        QJsonObject described = taskJson(9, "Plan the week", "2025-03-10");
+        described.insert("description", "Look at the calendar, block two mornings for deep work "
+                                        "and move the team call if it clashes.");
+        described.insert("reminderAt", berlinAt(2025, 3, 10, 17, 30).toMSecsSinceEpoch());
+        tasks.append(described);
+        tasks.append(
+            QJsonObject{{"id", 8},
+                        {"text", "Water the balcony"},
+                        {"type", "repeat"},
+                        {"repeat", QJsonObject{{"kind", "weekly"}, {"weekdays", QJsonArray{4, 1}}}},
+                        {"checkedCount", 1},
+                        {"targetCount", 2}});
+        tasks.append(taskJson(10, "Sort the photos from the trip to the coast", "2025-03-10"));
+        tasks.append(taskJson(11, "Renew the passport", "2025-03-20"));
+        StateFixture f;
+        f.signedInWith(tasks);
+        HomeScreen home(*f.app);
+        home.resize(1000, 1500);
+        home.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&home));
+        SectionList* list = home.sections();
+        QTest::mouseClick(list->rowFor(9)->chevron(), Qt::LeftButton);
+        TaskRow* editing = list->rowFor(10);
+        QTest::mouseClick(editing->editButton(), Qt::LeftButton);
+        QVERIFY(editing->isEditing());
+        TaskRow* upcoming = list->rowFor(11);
+        QEnterEvent enter(QPointF(5, 5), upcoming->mapToGlobal(QPointF(5, 5)),
+                          upcoming->mapToGlobal(QPointF(5, 5)));
+        QCoreApplication::sendEvent(upcoming, &enter);
+        QTRY_COMPARE(upcoming->cardOpacity(), 1.0);
+        QTRY_VERIFY(list->rowFor(9)->chevron()->turn() == 1.0);
+        const QString file = QStringLiteral("list_%1.png").arg(code);
+        QVERIFY(home.grab().save(file));
+        qInfo("wrote %s", qPrintable(QDir::current().absoluteFilePath(file)));
+    }
+
+private:
+    // The state fixture's clock.
+    static qint64 nineOClock() { return berlinAt(2025, 3, 10, 9, 0).toMSecsSinceEpoch(); }
+};
+
+QTEST_MAIN(SectionListTest)
+#include "tst_section_list.moc"
