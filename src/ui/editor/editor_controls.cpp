@@ -411,7 +411,7 @@ QLabel* fieldLabel(const QString& key, QWidget* parent) {
     return label;
 }
 
-QLabel* hintLabel(const QString& key, QWidget* parent) {
+QLabel* editorHint(const QString& key, QWidget* parent) {
     auto* label = new QLabel(I18n::t(key), parent);
     label->setProperty("i18nKey", key);
     label->setWordWrap(true);

@@ -168,6 +168,6 @@ private:
 // A field label: small, grey, upper case.
 QLabel* fieldLabel(const QString& key, QWidget* parent);
 // A hint beside a control.
-QLabel* hintLabel(const QString& key, QWidget* parent);
+QLabel* editorHint(const QString& key, QWidget* parent);
 
 } // namespace plodwise

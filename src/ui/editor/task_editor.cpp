@@ -80,7 +80,7 @@ TaskEditor::TaskEditor(AppState& app, QWidget* parent)
     m_times->setText(QStringLiteral("1"));
     m_times->setAccessibleName(I18n::t(QStringLiteral("addModal.fieldTimes")));
     connect(m_times, &NumberField::valueChanged, this, [this](int n) { m_draft.times = n; });
-    column->addWidget(row("addModal.fieldTimes", {m_times, hintLabel("addModal.timesHint", this)}));
+    column->addWidget(row("addModal.fieldTimes", {m_times, editorHint("addModal.timesHint", this)}));
 
     m_date = new DateField(clock, this);
     connect(m_date, &DateField::changed, this, [this](std::optional<QDate> day) {
@@ -131,7 +131,7 @@ TaskEditor::TaskEditor(AppState& app, QWidget* parent)
     m_monthDay->setAccessibleName(I18n::t(QStringLiteral("addModal.fieldMonthDay")));
     connect(m_monthDay, &NumberField::valueChanged, this, [this](int n) { m_draft.monthDay = n; });
     dayLine->addWidget(m_monthDay);
-    dayLine->addWidget(hintLabel(QStringLiteral("addModal.monthDayHint"), m_monthDayRow), 1);
+    dayLine->addWidget(editorHint(QStringLiteral("addModal.monthDayHint"), m_monthDayRow), 1);
     monthDay->addLayout(dayLine);
     repeat->addWidget(m_monthDayRow);
     column->addWidget(m_repeatRows);
@@ -152,7 +152,7 @@ TaskEditor::TaskEditor(AppState& app, QWidget* parent)
     });
     column->addWidget(
         row("addModal.fieldReminder",
-            {m_reminder, m_time, hintLabel(QStringLiteral("addModal.reminderHint"), this)}));
+            {m_reminder, m_time, editorHint(QStringLiteral("addModal.reminderHint"), this)}));
 
     m_error = new QLabel(this);
     m_error->setWordWrap(true);

@@ -9,6 +9,7 @@
 #include "kit/accessibility.h"
 #include "kit/overlay_host.h"
 #include "kit/window_front.h"
+#include "reminders/reminder_popover.h"
 #include "shell/shell_menu.h"
 #include "shell/title_bar.h"
 #include "state/app_state.h"
@@ -65,6 +66,15 @@ RootShell::RootShell(AppState& app, std::unique_ptr<LaunchAtLogin> launchAtLogin
         if (const StreakData* streak = m_app.streak().holder().value().valueOrNull())
             showStreakCalendar(this, *streak, m_app.clock());
     });
+    connect(m_home, &HomeScreen::reminderPopoverRequested, this,
+            [this](qint64 id, const QRect& bell) {
+                const QList<Task>* tasks = m_app.tasks().holder().peek().valueOrNull();
+                if (!tasks)
+                    return;
+                for (const Task& task : *tasks)
+                    if (task->id == id)
+                        showReminderPopover(this, m_app, task, bell);
+            });
     connect(&m_app.locale(), &LocaleController::changed, this, &RootShell::followLanguage);
 
     qApp->installEventFilter(this);
