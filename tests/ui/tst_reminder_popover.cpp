@@ -55,12 +55,14 @@ private slots:
         QTest::addColumn<QRect>("anchor");
         QTest::addColumn<int>("windowHeight");
         QTest::addColumn<QRect>("expected");
-        QTest::newRow("below the bell") << QRect(400, 100, 28, 28) << 600 << QRect(329, 134, 170, 176);
+        QTest::newRow("below the bell")
+            << QRect(400, 100, 28, 28) << 600 << QRect(329, 134, 170, 176);
         QTest::newRow("above near the bottom")
             << QRect(400, 500, 28, 28) << 600 << QRect(329, 318, 170, 176);
         QTest::newRow("clamped at the right")
             << QRect(860, 100, 28, 28) << 600 << QRect(722, 134, 170, 176);
-        QTest::newRow("clamped at the left") << QRect(4, 100, 28, 28) << 600 << QRect(8, 134, 170, 176);
+        QTest::newRow("clamped at the left")
+            << QRect(4, 100, 28, 28) << 600 << QRect(8, 134, 170, 176);
         QTest::newRow("no room below or above")
             << QRect(400, 150, 28, 28) << 330 << QRect(329, 8, 170, 176);
     }
@@ -76,8 +78,7 @@ private slots:
     void setStoresTodayAtTheChosenTime() {
         StateFixture f;
         f.signedInWith({taskJson()});
-        f.server.setFor("PUT /api/tasks/1",
-                        Reply::json(200, taskJson({{"reminderAt", at(9, 5)}})));
+        f.server.setFor("PUT /api/tasks/1", Reply::json(200, taskJson({{"reminderAt", at(9, 5)}})));
         const LayerHandle layer = open(f);
         ReminderPopover* p = popover(layer);
         QCOMPARE(p->timeField()->value(), QStringLiteral("09:05"));

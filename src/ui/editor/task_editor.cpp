@@ -80,7 +80,8 @@ TaskEditor::TaskEditor(AppState& app, QWidget* parent)
     m_times->setText(QStringLiteral("1"));
     m_times->setAccessibleName(I18n::t(QStringLiteral("addModal.fieldTimes")));
     connect(m_times, &NumberField::valueChanged, this, [this](int n) { m_draft.times = n; });
-    column->addWidget(row("addModal.fieldTimes", {m_times, editorHint("addModal.timesHint", this)}));
+    column->addWidget(
+        row("addModal.fieldTimes", {m_times, editorHint("addModal.timesHint", this)}));
 
     m_date = new DateField(clock, this);
     connect(m_date, &DateField::changed, this, [this](std::optional<QDate> day) {

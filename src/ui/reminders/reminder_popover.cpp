@@ -121,9 +121,8 @@ ReminderPopover::ReminderPopover(AppState& app, Task task, QWidget* parent)
     m_time->setValidator([task = m_task, clock = &m_app.clock()](int hour, int minute) {
         return reminderTimeAllowed(task, hour, minute, *clock);
     });
-    connect(m_time, &TimeField::changed, this, [this](const QString& value) {
-        m_time->setValue(value);
-    });
+    connect(m_time, &TimeField::changed, this,
+            [this](const QString& value) { m_time->setValue(value); });
     layout->addWidget(m_time);
 
     auto* buttons = new QHBoxLayout;
