@@ -1,11 +1,17 @@
 // The program started the way main starts it: the real start-up, the real plodwise-server, a
 // real notification daemon on this test's private session bus, and the real binary for the
 // second start. Run under dbus-run-session.
+#include "editor/time_field.h"
 #include "home/home_screen.h"
+#include "home/section_list.h"
+#include "home/task_row.h"
 #include "i18n/i18n.h"
 #include "platform/single_instance.h"
 #include "program_fixture.h"
+#include "reminders/bell.h"
+#include "reminders/reminder_card.h"
 #include "reminders/reminder_notifier.h"
+#include "reminders/reminder_popover.h"
 #include "shell/root_shell.h"
 #include "state/app_state.h"
 
@@ -181,6 +187,63 @@ private slots:
         // A click on the notification brings the hidden window back.
         invokeAction(2, "default");
         QVERIFY(QTest::qWaitFor([&] { return program.shell().isVisible(); }, 10000));
+        settle(program);
+    }
+
+    // A reminder set from the bell's popover rings on time through the real start-up: the
+    // shaking bell, the card and the system notification; tapping the bell ends the ringing
+    // and clears the one-off reminder on the server.
+    void aReminderSetFromThePopoverRingsOnTime() {
+        startNotificationDaemon(QStringLiteral("body actions"));
+        QVERIFY(server->start());
+        signInAsGuest();
+        const Task task = addTask({{"text", "Stretch"}, {"type", "once"}, {"targetCount", 1}});
+
+        // The next whole minute at least 20 s ahead, on today's date.
+        QDateTime at = QDateTime::currentDateTime().addSecs(80);
+        if (at.date() != QDate::currentDate()) {
+            QTest::qWait(int(QDateTime::currentDateTime().secsTo(at)) * 1000);
+            at = QDateTime::currentDateTime().addSecs(80);
+        }
+        at.setTime(QTime(at.time().hour(), at.time().minute()));
+
+        Program program({settings(), nullptr, true, nullptr});
+        QVERIFY(program.start());
+        SectionList* list = program.shell().home()->sections();
+        const auto bell = [&]() -> Bell* {
+            TaskRow* row = list->rowFor(task->id);
+            return row ? row->bell() : nullptr;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return bell() && bell()->isVisible(); }, 20000));
+        bell()->click();
+        auto* popover = program.shell().findChild<ReminderPopover*>();
+        QVERIFY(popover);
+        popover->timeField()->setValue(at.toString(QStringLiteral("HH:mm")));
+        popover->setButton()->click();
+        const auto serverReminder = [&] {
+            for (const Task& t : serverTasks())
+                if (t->id == task->id)
+                    return t->reminderAt;
+            return std::optional<qint64>();
+        };
+        QVERIFY(QTest::qWaitFor([&] { return serverReminder() == at.toMSecsSinceEpoch(); }, 10000));
+
+        // Another window has the focus, so the desktop is told as well.
+        QWidget elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QVERIFY(QTest::qWaitFor([&] { return !program.shell().isActiveWindow(); }, 5000));
+
+        QVERIFY2(QTest::qWaitFor([&] { return bell() && bell()->isShaking(); }, 100000),
+                 "the reminder never rang");
+        QVERIFY(QDateTime::currentMSecsSinceEpoch() >= at.toMSecsSinceEpoch());
+        QVERIFY(program.shell().findChild<ReminderCard*>());
+        QVERIFY(QTest::qWaitFor([&] { return readAll(m_daemonLog).contains("Stretch"); }, 10000));
+
+        bell()->click();
+        QVERIFY(!bell()->isShaking());
+        QVERIFY(program.state().reminders().ringing().isEmpty());
+        QVERIFY(QTest::qWaitFor([&] { return !serverReminder(); }, 10000));
         settle(program);
     }
 
