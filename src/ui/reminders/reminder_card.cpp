@@ -97,6 +97,10 @@ ReminderCard::ReminderCard(const QString& title, const QString& body, ReminderCa
     , m_timing(timing) {
     setFixedWidth(reminderCardWidth);
     setAttribute(Qt::WA_Hover);
+    // Laid out once: the text and the width never change, and the bell's swing asks for the
+    // geometry on every frame.
+    m_lines = layOutText(reminderCardWidth - 2 * reminderCardPadding - reminderCardAccentWidth -
+                         2 * reminderCardGapInside - reminderCardBellBox);
     setAccessibleName(title);
     setAccessibleDescription(body);
 
@@ -168,6 +172,7 @@ void ReminderCard::close() {
 
 ReminderCard::Lines ReminderCard::layOutText(int textWidth) const {
     Lines lines;
+    lines.width = textWidth;
     const QFont titleFont = uiFont(bodyFontSize, QFont::DemiBold);
     QTextLayout layout(m_title, titleFont);
     QTextOption option;
@@ -188,18 +193,14 @@ ReminderCard::Lines ReminderCard::layOutText(int textWidth) const {
     if (!m_body.isEmpty())
         lines.body = QFontMetrics(uiFont(smallFontSize))
                          .elidedText(m_body.simplified(), Qt::ElideRight, textWidth);
+    lines.height = int(lines.title.size()) * QFontMetrics(titleFont).height() +
+                   (lines.body.isEmpty() ? 0 : QFontMetrics(uiFont(smallFontSize)).height() + 2);
     return lines;
 }
 
 QRect ReminderCard::messageRect() const {
     const int top = reminderCardPadding + reminderCardClose + reminderCardGapInside;
-    const int textWidth = reminderCardWidth - 2 * reminderCardPadding - reminderCardAccentWidth -
-                          2 * reminderCardGapInside - reminderCardBellBox;
-    const Lines lines = layOutText(textWidth);
-    const int textHeight =
-        int(lines.title.size()) * QFontMetrics(uiFont(bodyFontSize, QFont::DemiBold)).height() +
-        (lines.body.isEmpty() ? 0 : QFontMetrics(uiFont(smallFontSize)).height() + 2);
-    const int height = std::max({textHeight, reminderCardAccentMinHeight, reminderCardBellBox});
+    const int height = std::max({m_lines.height, reminderCardAccentMinHeight, reminderCardBellBox});
     return {reminderCardPadding, top, reminderCardWidth - 2 * reminderCardPadding, height};
 }
 
@@ -248,12 +249,11 @@ void ReminderCard::renderCache() {
     const QRect row = messageRect();
     const QRect bell = bellBoxRect();
     const int textLeft = row.left() + reminderCardAccentWidth + reminderCardGapInside;
-    const int textWidth = bell.left() - reminderCardGapInside - textLeft;
-    const Lines lines = layOutText(textWidth);
+    const Lines& lines = m_lines;
+    const int textWidth = lines.width;
     const QFont titleFont = uiFont(bodyFontSize, QFont::DemiBold);
     const QFont bodyFont = uiFont(smallFontSize);
-    const int textHeight = int(lines.title.size()) * QFontMetrics(titleFont).height() +
-                           (lines.body.isEmpty() ? 0 : QFontMetrics(bodyFont).height() + 2);
+    const int textHeight = lines.height;
     const int barHeight = std::max(textHeight, reminderCardAccentMinHeight);
     const QRectF bar(row.left(), row.center().y() - barHeight / 2.0, reminderCardAccentWidth,
                      barHeight);

@@ -79,6 +79,8 @@ private:
     struct Lines {
         QStringList title;
         QString body;
+        int width = 0;  // of the text column
+        int height = 0; // of the title and body together
     };
     Lines layOutText(int textWidth) const;
     QRect messageRect() const;
@@ -88,6 +90,7 @@ private:
     QString m_title;
     QString m_body;
     ReminderCardTiming m_timing;
+    Lines m_lines;
     QVariantAnimation m_slideAnimation;
     QVariantAnimation m_ring;
     QTimer m_autoClose;
