@@ -53,6 +53,7 @@ private slots:
     void escapeClosesTheTopDismissibleLayer();
     void focusMovesIntoALayerAndBack();
     void focusCannotLeaveAModalLayer();
+    void tabAndShiftTabGoRoundInsideAModalLayer();
     void centredContentFollowsItsHintAndTheWindow();
     void deletingTheContentClosesTheLayer();
     void onDismissReplacesClosing();
@@ -224,6 +225,24 @@ void TstOverlayHost::focusCannotLeaveAModalLayer() {
     layer.close();
     m_shellEdit->setFocus();
     QCOMPARE(QApplication::focusWidget(), m_shellEdit);
+}
+
+void TstOverlayHost::tabAndShiftTabGoRoundInsideAModalLayer() {
+    auto* card = new Card;
+    const LayerHandle layer = m_host->addLayer(card, LayerOptions::dialog());
+    QCOMPARE(QApplication::focusWidget(), card->first);
+    const auto key = [](Qt::Key k) {
+        QTest::keyClick(QApplication::focusWidget(), k,
+                        k == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        return QApplication::focusWidget();
+    };
+    QCOMPARE(key(Qt::Key_Backtab), card->button);
+    QCOMPARE(key(Qt::Key_Backtab), card->second);
+    QCOMPARE(key(Qt::Key_Backtab), card->first);
+    QCOMPARE(key(Qt::Key_Tab), card->second);
+    QCOMPARE(key(Qt::Key_Tab), card->button);
+    QCOMPARE(key(Qt::Key_Tab), card->first);
+    layer.close();
 }
 
 void TstOverlayHost::centredContentFollowsItsHintAndTheWindow() {

@@ -46,7 +46,7 @@ AuthDialog::AuthDialog(AppState& app, bool registerMode, const std::optional<QSt
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(st::formSpacing);
 
-    m_tabs = new SegmentBar(tabLabels(), st::segmentHeight + 6, this);
+    m_tabs = new SegmentBar(tabLabels(), st::segmentHeight + 6, SegmentBar::Kind::tabs, this);
     layout->addWidget(m_tabs);
     m_email = new AuthField(tx("auth.emailPlaceholder"), AuthField::Kind::email, this);
     m_email->setText(prefillEmail.value_or(QString()));

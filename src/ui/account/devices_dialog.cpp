@@ -237,6 +237,7 @@ DevicesDialog::DevicesDialog(AppState& app, QWidget* parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setMaximumHeight(st::devicesBodyMaxHeight);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // Tab goes to the devices' buttons
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     m_list = new QWidget;
     m_list->setAutoFillBackground(false);

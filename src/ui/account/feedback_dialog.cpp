@@ -52,7 +52,7 @@ FeedbackDialog::FeedbackDialog(AppState& app, QWidget* parent)
     kindLabel->setStyleSheet(QStringLiteral("color:%1;").arg(theme::textMuted.name()));
     kindRow->addWidget(kindLabel);
     m_kind = new SegmentBar({tx("feedbackModal.kindIssue"), tx("feedbackModal.kindSuggestion")},
-                            st::segmentHeight, this);
+                            st::segmentHeight, SegmentBar::Kind::options, this);
     kindRow->addWidget(m_kind, 1);
     layout->addLayout(kindRow);
 

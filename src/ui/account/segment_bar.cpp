@@ -1,5 +1,6 @@
 #include "account/segment_bar.h"
 
+#include "kit/accessibility.h"
 #include "theme/app_theme.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
@@ -71,14 +72,18 @@ void SegmentButton::paintEvent(QPaintEvent*) {
     paintFocusRing(p);
 }
 
-SegmentBar::SegmentBar(const QStringList& labels, int height, QWidget* parent)
+SegmentBar::SegmentBar(const QStringList& labels, int height, Kind kind, QWidget* parent)
     : QWidget(parent) {
     setFixedHeight(height);
+    if (kind == Kind::tabs)
+        setAccessibleRole(this, QAccessible::PageTabList);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(kBarPadding, kBarPadding, kBarPadding, kBarPadding);
     layout->setSpacing(kBarPadding);
     for (int i = 0; i < labels.size(); ++i) {
         auto* segment = new SegmentButton(labels.at(i), this);
+        setAccessibleRole(segment,
+                          kind == Kind::tabs ? QAccessible::PageTab : QAccessible::RadioButton);
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         layout->addWidget(segment, 1);
         m_segments.append(segment);

@@ -35,7 +35,10 @@ class SegmentBar : public QWidget {
     Q_OBJECT
 
 public:
-    SegmentBar(const QStringList& labels, int height, QWidget* parent = nullptr);
+    // The segments are pages of one form (tabs) or the options of one choice (radio buttons).
+    enum class Kind { tabs, options };
+
+    SegmentBar(const QStringList& labels, int height, Kind kind, QWidget* parent = nullptr);
 
     int current() const { return m_current; }
     void setCurrent(int index, bool animated = true);

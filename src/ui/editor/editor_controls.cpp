@@ -1,5 +1,7 @@
 #include "editor/editor_controls.h"
 
+#include "kit/accessibility.h"
+
 #include "editor/editor_style.h"
 #include "i18n/date_format.h"
 #include "i18n/i18n.h"
@@ -46,6 +48,7 @@ SegmentItem::SegmentItem(const QString& key, const QString& label, QWidget* pare
     : HoverButton(parent)
     , m_key(key) {
     setCheckable(true);
+    setAccessibleRole(this, QAccessible::RadioButton); // one of an exclusive set
     setText(label);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }

@@ -38,6 +38,8 @@ QScrollArea* scrollOverGlows(QWidget* body, QWidget* page) {
     area->setFrameShape(QFrame::NoFrame);
     area->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     area->viewport()->setAutoFillBackground(false);
+    // The rows take the focus; PageUp/PageDown reach the area from them.
+    area->setFocusPolicy(Qt::NoFocus);
     area->setWidget(page);
     // setWidget makes the page paint its background; the glows must show through it.
     page->setAutoFillBackground(false);

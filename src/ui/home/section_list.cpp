@@ -373,7 +373,36 @@ void SectionList::updateWindow() {
             row->show();
     }
     m_rebindAll = false;
+    followListOrderWithTab(order);
     m_updating = false;
+}
+
+void SectionList::followListOrderWithTab(std::vector<int> order) {
+    // Recycled rows sit in the focus chain where they were made; Tab must go down the list.
+    std::sort(order.begin(), order.end());
+    QList<TaskRow*> rows;
+    for (int i : order)
+        rows.append(m_bound.value(m_entries[size_t(i)].inputs.task->id));
+    if (rows == m_tabOrder)
+        return;
+    m_tabOrder = rows;
+    // Each row's own controls keep their order among themselves, wherever in the chain they
+    // are (an edit form made later sits at its end).
+    QHash<TaskRow*, QList<QWidget*>> controls;
+    for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
+        QWidget* up = w;
+        while (up && up->parentWidget() != this)
+            up = up->parentWidget();
+        if (auto* row = qobject_cast<TaskRow*>(up); row && m_tabOrder.contains(row))
+            controls[row].append(w);
+    }
+    QWidget* previous = this;
+    for (TaskRow* row : rows) {
+        for (QWidget* w : controls.value(row)) {
+            QWidget::setTabOrder(previous, w);
+            previous = w;
+        }
+    }
 }
 
 void SectionList::resizeEvent(QResizeEvent* event) {
@@ -428,6 +457,7 @@ void SectionList::rowFocused(TaskRow* row) {
 
 void SectionList::rowResized(TaskRow* row) {
     Q_UNUSED(row);
+    m_tabOrder.clear(); // an edit form may have just been made: it joins its row's stretch
     relayout();
 }
 

@@ -111,6 +111,8 @@ private:
     void relayout();
     // Makes widgets for the rows near the visible area and releases the others.
     void updateWindow();
+    // `order`: indexes of the entries that have a row now.
+    void followListOrderWithTab(std::vector<int> order);
     QRect visibleArea() const;
     void findScrollArea();
     void scrollToEntry(int index);
@@ -127,7 +129,8 @@ private:
     QHash<qint64, TaskRow*> m_bound;
     QList<TaskRow*> m_pool;
     QList<TaskRow*> m_allRows;
-    QList<QWidget*> m_headers; // one per shown section
+    QList<TaskRow*> m_tabOrder; // the bound rows in list order, as the focus chain has them
+    QList<QWidget*> m_headers;  // one per shown section
     QWidget* m_empty = nullptr;
     QPointer<QScrollArea> m_scroll;
     qint64 m_current = 0;

@@ -494,7 +494,8 @@ bool TaskRow::eventFilter(QObject* watched, QEvent* event) {
             commitEdit();
         return false;
     }
-    if (event->type() == QEvent::KeyPress && m_form &&
+    // Key presses reach the QWindow before any widget: only widgets can be in the form.
+    if (event->type() == QEvent::KeyPress && m_form && watched->isWidgetType() &&
         m_form->isAncestorOf(static_cast<QWidget*>(watched))) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape) {

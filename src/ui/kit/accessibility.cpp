@@ -1,16 +1,27 @@
 #include "kit/accessibility.h"
 
+#include "kit/hover_button.h"
 #include "kit/overlay_host.h"
 #include "kit/overlay_layer.h"
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
 
+#include <optional>
+
 namespace plodwise {
 namespace {
 
 const char* const kFrame = "plodwiseFrame";
 const char* const kMenuItem = "plodwiseMenuItem";
+const char* const kRole = "plodwiseAccessibleRole";
+
+std::optional<QAccessible::Role> markedRole(const QWidget* widget) {
+    const QVariant role = widget->property(kRole);
+    if (!role.isValid())
+        return std::nullopt;
+    return QAccessible::Role(role.toInt());
+}
 
 // The main window. While a modal layer is open, the page below it is no part of the tree,
 // as a modal dialog on a web page hides the rest: only the overlay's layers are listed.
@@ -104,6 +115,67 @@ private:
     QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
 };
 
+// Every button of the kit. Qt's own interface for a checkable button offers only Toggle and
+// carries it out by flipping the check mark without `clicked`, so the form behind it never
+// hears of the change; and it drops an "&" from the name as if it marked a shortcut. Here
+// every action is the click itself, and the role says what the control is.
+class ButtonAccessible : public QAccessibleWidget {
+public:
+    explicit ButtonAccessible(HoverButton* button)
+        : QAccessibleWidget(button, roleOf(button)) {}
+
+    QAccessible::Role role() const override { return roleOf(button()); }
+
+    QString text(QAccessible::Text t) const override {
+        QString s = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && s.isEmpty())
+            s = button()->text();
+        return s;
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        const QAccessible::Role r = role();
+        if (r == QAccessible::PageTab) {
+            s.selectable = true;
+            s.selected = button()->isChecked();
+        } else if (button()->isCheckable() || r == QAccessible::CheckBox ||
+                   r == QAccessible::RadioButton) {
+            s.checkable = true;
+            s.checked = button()->isChecked();
+        }
+        s.pressed = button()->isDown();
+        return s;
+    }
+
+    QStringList actionNames() const override {
+        QStringList names;
+        if (button()->isEnabled())
+            names.append(role() == QAccessible::CheckBox ? toggleAction() : pressAction());
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& name) override {
+        if (name == pressAction() || name == toggleAction()) {
+            if (button()->isEnabled())
+                button()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    HoverButton* button() const { return static_cast<HoverButton*>(widget()); }
+
+    static QAccessible::Role roleOf(const HoverButton* button) {
+        if (const auto marked = markedRole(button))
+            return *marked;
+        return button->isCheckable() ? QAccessible::CheckBox : QAccessible::Button;
+    }
+};
+
 QAccessibleInterface* factory(const QString& className, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget)
@@ -119,6 +191,10 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
     if (auto* button = qobject_cast<QAbstractButton*>(widget);
         button && button->property(kMenuItem).toBool())
         return new MenuItemAccessible(button);
+    if (auto* button = qobject_cast<HoverButton*>(widget))
+        return new ButtonAccessible(button);
+    if (const auto role = markedRole(widget))
+        return new QAccessibleWidget(widget, *role);
     return nullptr;
 }
 
@@ -140,6 +216,11 @@ void markAsFrame(QWidget* window) {
 void markAsMenuItem(QWidget* button) {
     installAccessibility();
     button->setProperty(kMenuItem, true);
+}
+
+void setAccessibleRole(QWidget* widget, QAccessible::Role role) {
+    installAccessibility();
+    widget->setProperty(kRole, int(role));
 }
 
 } // namespace plodwise

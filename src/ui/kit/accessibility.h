@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QAccessible>
+
 class QWidget;
 
 namespace plodwise {
@@ -13,5 +15,9 @@ void installAccessibility();
 void markAsFrame(QWidget* window);
 // Marks a button as a row of a menu.
 void markAsMenuItem(QWidget* button);
+// What a control is to assistive tools: for a button, a radio button of an exclusive set, a
+// page tab or a check box (a switch); for a container, for example a page tab list. Buttons
+// without one are push buttons, or check boxes when they can be checked.
+void setAccessibleRole(QWidget* widget, QAccessible::Role role);
 
 } // namespace plodwise

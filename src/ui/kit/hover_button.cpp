@@ -1,5 +1,6 @@
 #include "kit/hover_button.h"
 
+#include "kit/accessibility.h"
 #include "kit/focus_ring.h"
 #include "theme/metrics.h"
 #include "theme/stroke_icon.h"
@@ -74,6 +75,7 @@ HoverButton::HoverButton(QWidget* parent)
     // keyboard (and when a layer hands the focus over).
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
+    installAccessibility(); // before a screen reader first asks about this button
     lastInputWasKeyboard(); // starts watching before the first key
     m_hover.setDuration(theme::hoverDuration);
     m_hover.setEasingCurve(QEasingCurve::OutCubic);

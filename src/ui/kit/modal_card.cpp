@@ -90,6 +90,8 @@ ModalCard::ModalCard(const QString& title, int width, bool closeButton, QWidget*
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     m_scroll->viewport()->setAutoFillBackground(false);
+    // Only a frame around the body: Tab goes straight to the body's controls.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_layout->addWidget(m_scroll, 1);
 }
 

@@ -323,7 +323,11 @@ bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && w->window() == m_window && !isInsideOrAbove(w, modal)) {
-            modal->focusFirst();
+            // Tab past the last control comes round to the first, Shift+Tab the other way.
+            if (static_cast<QFocusEvent*>(event)->reason() == Qt::BacktabFocusReason)
+                modal->focusLast();
+            else
+                modal->focusFirst();
             return true;
         }
     } else if (event->type() == QEvent::Shortcut) {

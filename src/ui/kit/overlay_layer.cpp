@@ -150,6 +150,23 @@ void OverlayLayer::focusFirst() {
     (target ? target : this)->setFocus(Qt::OtherFocusReason);
 }
 
+void OverlayLayer::focusLast() {
+    if (m_options.clickThrough || !m_content)
+        return;
+    QWidget* target = nullptr;
+    for (QWidget* w = m_content->previousInFocusChain(); w && w != m_content;
+         w = w->previousInFocusChain()) {
+        if (m_content->isAncestorOf(w) && canTakeFocus(w)) {
+            target = w;
+            break;
+        }
+    }
+    if (target)
+        target->setFocus(Qt::BacktabFocusReason);
+    else
+        focusFirst();
+}
+
 bool OverlayLayer::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::LayoutRequest:

@@ -22,6 +22,8 @@ public:
     void close();
     void dismiss();
     void focusFirst();
+    // The last control Tab reaches inside the content: where Shift+Tab on the first one goes.
+    void focusLast();
     void rememberFocus(QWidget* widget) { m_previousFocus = widget; }
     QWidget* previousFocus() const { return m_previousFocus; }
 

@@ -146,6 +146,7 @@ QWidget* notesBox(const QString& notes, QWidget* parent) {
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus); // no unnamed Tab stop; the wheel scrolls it
     scroll->setStyleSheet(QStringLiteral("QScrollArea#notes{background:%1;border:1px solid %2;"
                                          "border-radius:%3px;}")
                               .arg(theme::pageBackground.name(), theme::cardOutline.name())
