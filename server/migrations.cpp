@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QStringList>
+#include <algorithm>
 
 namespace plodwise::server {
 
@@ -86,6 +87,10 @@ const QList<QStringList>& migrations() {
                            " page_url TEXT,"
                            " created_at BIGINT NOT NULL)"),
         },
+        // 2: the time of day a reminder was set for, beside the instant of its occurrence
+        {
+            QStringLiteral("ALTER TABLE tasks ADD COLUMN reminder_time TEXT"),
+        },
     };
     return list;
 }
@@ -98,7 +103,7 @@ int latestSchemaVersion() {
 
 namespace {
 
-void migrateLocked(Database& db) {
+void migrateLocked(Database& db, int target) {
     db.execScript(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_migrations ("
                                  " version INTEGER PRIMARY KEY,"
                                  " applied_at BIGINT NOT NULL)"));
@@ -112,7 +117,7 @@ void migrateLocked(Database& db) {
     if (current > latestSchemaVersion())
         throw DbError("the database was written by a newer server");
     const auto& list = migrations();
-    for (int version = current + 1; version <= latestSchemaVersion(); ++version) {
+    for (int version = current + 1; version <= target; ++version) {
         db.transaction([&] {
             for (QString statement : list[version - 1])
                 db.execScript(statement.replace(QLatin1String("{id}"), idColumn));
@@ -126,12 +131,16 @@ void migrateLocked(Database& db) {
 } // namespace
 
 void migrate(Database& db) {
+    migrateTo(db, latestSchemaVersion());
+}
+
+void migrateTo(Database& db, int version) {
     // Several servers may start at once against one PostgreSQL: one migrates, the others wait.
     const bool postgres = db.kind() == Database::Kind::Postgres;
     if (postgres)
         db.execScript(QStringLiteral("SELECT pg_advisory_lock(7291001)"));
     try {
-        migrateLocked(db);
+        migrateLocked(db, std::min(version, latestSchemaVersion()));
     } catch (...) {
         if (postgres)
             db.execScript(QStringLiteral("SELECT pg_advisory_unlock(7291001)"));

@@ -3,6 +3,7 @@
 #include "http.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -108,6 +109,15 @@ TaskChanges readTaskChanges(const QJsonObject& object) {
         const auto at =
             body::optionalInteger(object, QStringLiteral("reminderAt"), 0, maxInstantMs);
         changes.reminderAt = (at && *at > 0) ? at : std::nullopt;
+    }
+    if (object.contains(QStringLiteral("reminderTime"))) {
+        // Two digits each, as the program writes it; null means "none".
+        static const QRegularExpression form(QStringLiteral(R"(^([01][0-9]|2[0-3]):[0-5][0-9]\z)"));
+        const auto time = body::optionalString(object, QStringLiteral("reminderTime"));
+        if (time && !form.match(*time).hasMatch())
+            throw HttpError::badRequest(
+                QStringLiteral("reminderTime must be a time of day (HH:MM) or null."));
+        changes.reminderTime = time;
     }
     if (const auto order = body::optionalInteger(object, QStringLiteral("sortOrder"),
                                                  -(qint64(1) << 53), qint64(1) << 53))

@@ -17,6 +17,7 @@ struct TaskChanges {
     std::optional<qint64> targetCount;
     std::optional<std::optional<TaskRepeat>> repeat;
     std::optional<std::optional<qint64>> reminderAt;
+    std::optional<std::optional<QString>> reminderTime; // "HH:MM"
     std::optional<qint64> sortOrder;
 };
 

@@ -127,6 +127,10 @@ const std::array columns{
            [](StoredTask& t, const QVariant& v) {
                t.reminderAt = optNumber(v);
            }},
+    Column{"reminder_time", [](const StoredTask& t) { return nullable(t.reminderTime); },
+           [](StoredTask& t, const QVariant& v) {
+               t.reminderTime = optText(v);
+           }},
 };
 
 QStringList names() {
@@ -164,6 +168,7 @@ QJsonObject StoredTask::toJson(const QString& today) const {
     f.sortOrder = sortOrder;
     f.updatedAt = updatedAt;
     f.reminderAt = reminderAt;
+    f.reminderTime = reminderTime;
     return Task(std::move(f)).toJson();
 }
 

@@ -29,6 +29,8 @@ struct StoredTask {
     qint64 sortOrder = 0;
     qint64 updatedAt = 0;
     std::optional<qint64> reminderAt;
+    // "HH:MM": the local time of day the reminder was set for; only with reminderAt.
+    std::optional<QString> reminderTime;
 
     bool isRepeat() const { return type == QLatin1String("repeat"); }
     qint64 countOn(const QString& today) const {

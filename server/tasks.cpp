@@ -126,6 +126,8 @@ Response Tasks::create(const RequestContext& request, const Session& session) {
     t.type = in.type.value_or(QStringLiteral("once"));
     t.targetCount = in.targetCount.value_or(1);
     t.reminderAt = in.reminderAt.value_or(std::nullopt);
+    if (t.reminderAt)
+        t.reminderTime = in.reminderTime.value_or(std::nullopt);
     if (t.isRepeat()) {
         t.repeat = in.repeat.value_or(std::nullopt);
         if (!t.repeat)
@@ -190,8 +192,16 @@ Response Tasks::update(const RequestContext& request, const Session& session, qi
             t.targetCount = *in.targetCount;
             t.checkedCount = qMin(t.checkedCount, t.targetCount);
         }
-        if (in.reminderAt)
+        if (in.reminderAt) {
             t.reminderAt = *in.reminderAt;
+            // A writer that sends the instant without the time of day does not know it (an
+            // older program): what it writes stands on its own.
+            t.reminderTime = in.reminderTime.value_or(std::nullopt);
+        } else if (in.reminderTime) {
+            t.reminderTime = *in.reminderTime;
+        }
+        if (!t.reminderAt)
+            t.reminderTime.reset();
         if (in.sortOrder)
             t.sortOrder = *in.sortOrder;
         if (t.isRepeat()) {

@@ -16,7 +16,9 @@ namespace plodwise::server {
 // on any later day; pickup moves a one-off task due after today to today (other one-off tasks
 // are answered unchanged); postpone moves a one-off task to tomorrow, or one day on when it is
 // due after today, and records the date it left; repeating tasks refuse both (409), and a
-// finished task, or one that would move past 9999-12-31, refuses postpone (409).
+// finished task, or one that would move past 9999-12-31, refuses postpone (409). A reminder's
+// time of day (reminderTime) is kept only while the task has a reminder, and a write of
+// reminderAt without it drops it.
 class Tasks {
 public:
     explicit Tasks(Services services)

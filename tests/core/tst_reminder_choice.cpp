@@ -6,6 +6,7 @@
 
 using namespace plodwise;
 using testzone::at;
+using testzone::utc;
 
 namespace {
 
@@ -36,6 +37,11 @@ private slots:
         QTest::newRow("late evening") << task({}) << at(2025, 3, 10, 23, 57) << "23:59";
         QTest::newRow("has one") << task({{"reminderAt",
                                            at(2025, 3, 10, 7, 30).toMSecsSinceEpoch()}})
+                                 << at(2025, 3, 10, 14, 3) << "07:30";
+        // Snoozed to 07:40: the time of day the reminder belongs to is still 07:30.
+        QTest::newRow("snoozed") << task(
+                                        {{"reminderAt", at(2025, 3, 10, 7, 40).toMSecsSinceEpoch()},
+                                         {"reminderTime", "07:30"}})
                                  << at(2025, 3, 10, 14, 3) << "07:30";
     }
     void startsAtTheReminderOrShortlyAfterNow() {
@@ -88,6 +94,13 @@ private slots:
             << afternoon << "09:00" << at(2025, 3, 12, 9, 0);
         QTest::newRow("repeating without a rule: daily")
             << task({{"type", "repeat"}}) << afternoon << "15:00" << at(2025, 3, 10, 15, 0);
+        // Set on a day whose clocks skip the chosen reading: the next day is at that reading.
+        if (testzone::is("Europe/Berlin"))
+            QTest::newRow("daily 02:30 set on the skipped day")
+                << daily() << at(2025, 3, 30, 12, 0) << "02:30" << utc(2025, 3, 31, 0, 30);
+        if (testzone::is("America/Santiago"))
+            QTest::newRow("daily midnight set on the day without one")
+                << daily() << at(2027, 9, 5, 12, 0) << "00:00" << utc(2027, 9, 6, 3, 0);
     }
     void setStoresTheNextFiring() {
         QFETCH(Task, task);
@@ -103,13 +116,22 @@ private slots:
         QCOMPARE(*at, stored.toMSecsSinceEpoch());
     }
 
+    // Moving the occurrence (the next one, a snooze) keeps the chosen time of day; setting a
+    // time replaces it; clearing drops both.
     void rewriteSetsOrClearsOnlyTheReminder() {
-        const Task t = task({{"reminderAt", 1234}, {"description", "slowly"}});
+        const Task t =
+            task({{"reminderAt", 1234}, {"reminderTime", "07:30"}, {"description", "slowly"}});
         QJsonObject expected = t.toWriteJson();
-        expected.insert("reminderAt", 0);
-        QCOMPARE(reminderRewrite(t, std::nullopt), expected);
+        QCOMPARE(expected.value("reminderTime").toString(), QStringLiteral("07:30"));
         expected.insert("reminderAt", 5678);
         QCOMPARE(reminderRewrite(t, 5678), expected);
+        expected.insert("reminderTime", "06:15");
+        QCOMPARE(reminderRewrite(t, 5678, "6:15"), expected);
+        expected.remove("reminderTime");
+        QCOMPARE(reminderRewrite(t, 5678, "6:75"), expected);
+        expected.insert("reminderAt", 0);
+        QCOMPARE(reminderRewrite(t, std::nullopt), expected);
+        QCOMPARE(reminderRewrite(t, std::nullopt, "06:15"), expected);
     }
 };
 

@@ -2,6 +2,7 @@
 #include "logic/reminder_logic.h"
 #include "test_zone.h"
 
+#include <QJsonArray>
 #include <QTest>
 
 using namespace plodwise;
@@ -12,6 +13,14 @@ namespace {
 
 qint64 ms(const QDateTime& t) {
     return t.toMSecsSinceEpoch();
+}
+
+// An instant written out with its offset, "2025-03-31T02:30:00+02:00"; invalid for "".
+QDateTime instant(const char* iso) {
+    const QDateTime t = QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
+    if (*iso && !t.isValid())
+        qFatal("not an instant: %s", iso);
+    return t;
 }
 
 } // namespace
@@ -149,6 +158,116 @@ private slots:
         }
         QVERIFY(reminder);
         QCOMPARE(clock.toLocal(*reminder), next);
+    }
+
+    // A repeating reminder rings at the time of day it was set for; the reminder at hand (a
+    // snoozed one, or one the clocks moved past a skipped reading) says nothing about the
+    // next. Each row names its zone; the expected instants are written out with their offset.
+    void nextReminderReturnsToTheChosenTime_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QJsonObject>("rule"); // no rule: a one-off task
+        QTest::addColumn<QString>("chosen");   // "": the server keeps no time of day
+        QTest::addColumn<QDateTime>("reminderAt");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QDateTime>("next"); // invalid: none
+        const QJsonObject daily{{"kind", "daily"}};
+        const QJsonObject sundays{{"kind", "weekly"}, {"weekdays", QJsonArray{0}}};
+        const QJsonObject ninth{{"kind", "monthly"}, {"monthDay", 9}};
+        const auto row = [](const char* name, const char* zone, const QJsonObject& rule,
+                            const char* chosen, const char* reminderAt, const char* now,
+                            const char* next) {
+            QTest::newRow(name) << QByteArray(zone) << rule << QString::fromLatin1(chosen)
+                                << instant(reminderAt) << instant(now) << instant(next);
+        };
+        // Europe/Berlin skips 02:00 → 03:00 on 2025-03-30 and repeats 02:00 … 03:00 on
+        // 2025-10-26.
+        const char* berlin = "Europe/Berlin";
+        row("Berlin 02:30 onto the skipped day", berlin, daily, "02:30",
+            "2025-03-29T02:30:00+01:00", "2025-03-29T02:30:10+01:00", "2025-03-30T03:30:00+02:00");
+        row("Berlin 02:30 the day after the skip", berlin, daily, "02:30",
+            "2025-03-30T03:30:00+02:00", "2025-03-30T03:30:10+02:00", "2025-03-31T02:30:00+02:00");
+        row("Berlin 02:30 onto the repeated hour", berlin, daily, "02:30",
+            "2025-10-25T02:30:00+02:00", "2025-10-25T02:30:10+02:00", "2025-10-26T02:30:00+02:00");
+        row("Berlin 02:30 not again in the repeated hour", berlin, daily, "02:30",
+            "2025-10-26T02:30:00+02:00", "2025-10-26T02:30:10+02:00", "2025-10-27T02:30:00+01:00");
+        row("Berlin midnight over the skip", berlin, daily, "00:00", "2025-03-30T00:00:00+01:00",
+            "2025-03-30T00:00:10+01:00", "2025-03-31T00:00:00+02:00");
+        row("Berlin snoozed", berlin, daily, "09:00", "2025-03-10T09:10:00+01:00",
+            "2025-03-10T09:10:05+01:00", "2025-03-11T09:00:00+01:00");
+        row("Berlin snoozed past midnight", berlin, daily, "23:55", "2025-03-11T00:05:00+01:00",
+            "2025-03-11T00:05:05+01:00", "2025-03-11T23:55:00+01:00");
+        row("Berlin snoozed into the skipped hour", berlin, daily, "01:55",
+            "2025-03-30T03:05:00+02:00", "2025-03-30T03:05:05+02:00", "2025-03-31T01:55:00+02:00");
+        // America/New_York skips 02:00 → 03:00 on 2025-03-09 and repeats 01:00 … 02:00 on
+        // 2025-11-02.
+        const char* newYork = "America/New_York";
+        row("New York 02:30 onto the skipped day", newYork, daily, "02:30",
+            "2025-03-08T02:30:00-05:00", "2025-03-08T02:30:10-05:00", "2025-03-09T03:30:00-04:00");
+        row("New York 02:30 the day after the skip", newYork, daily, "02:30",
+            "2025-03-09T03:30:00-04:00", "2025-03-09T03:30:10-04:00", "2025-03-10T02:30:00-04:00");
+        row("New York Sundays at 02:30 after the skip", newYork, sundays, "02:30",
+            "2025-03-09T03:30:00-04:00", "2025-03-09T03:30:10-04:00", "2025-03-16T02:30:00-04:00");
+        row("New York 01:30 onto the repeated hour", newYork, daily, "01:30",
+            "2025-11-01T01:30:00-04:00", "2025-11-01T01:30:10-04:00", "2025-11-02T01:30:00-04:00");
+        row("New York 01:30 not again in the repeated hour", newYork, daily, "01:30",
+            "2025-11-02T01:30:00-04:00", "2025-11-02T01:30:10-04:00", "2025-11-03T01:30:00-05:00");
+        // America/Havana skips 00:00 → 01:00 on 2025-03-09 (that date has no midnight) and
+        // repeats 00:00 … 01:00 on 2025-11-02.
+        const char* havana = "America/Havana";
+        row("Havana midnight onto the day without one", havana, daily, "00:00",
+            "2025-03-08T00:00:00-05:00", "2025-03-08T00:00:10-05:00", "2025-03-09T01:00:00-04:00");
+        row("Havana midnight the day after", havana, daily, "00:00", "2025-03-09T01:00:00-04:00",
+            "2025-03-09T01:00:10-04:00", "2025-03-10T00:00:00-04:00");
+        row("Havana 00:30 onto the skipped day", havana, daily, "00:30",
+            "2025-03-08T00:30:00-05:00", "2025-03-08T00:30:10-05:00", "2025-03-09T01:30:00-04:00");
+        row("Havana 00:30 the day after", havana, daily, "00:30", "2025-03-09T01:30:00-04:00",
+            "2025-03-09T01:30:10-04:00", "2025-03-10T00:30:00-04:00");
+        row("Havana monthly at midnight after the skip", havana, ninth, "00:00",
+            "2025-03-09T01:00:00-04:00", "2025-03-09T01:00:10-04:00", "2025-04-09T00:00:00-04:00");
+        row("Havana snoozed on the day without midnight", havana, daily, "00:00",
+            "2025-03-09T01:10:00-04:00", "2025-03-09T01:10:05-04:00", "2025-03-10T00:00:00-04:00");
+        row("Havana midnight onto the repeated hour", havana, daily, "00:00",
+            "2025-11-01T00:00:00-04:00", "2025-11-01T00:00:10-04:00", "2025-11-02T00:00:00-04:00");
+        row("Havana midnight not again in the repeated hour", havana, daily, "00:00",
+            "2025-11-02T00:00:00-04:00", "2025-11-02T00:00:10-04:00", "2025-11-03T00:00:00-05:00");
+        // A task that keeps no time of day (its server does not): the time of its reminder.
+        row("no time kept: the skipped day's reading", berlin, daily, "",
+            "2025-03-30T03:30:00+02:00", "2025-03-30T03:30:10+02:00", "2025-03-31T03:30:00+02:00");
+        row("no time kept: the snoozed time", berlin, daily, "", "2025-03-10T09:10:00+01:00",
+            "2025-03-10T09:10:05+01:00", "2025-03-11T09:10:00+01:00");
+        row("unreadable time: the snoozed time", berlin, daily, "9 am", "2025-03-10T09:10:00+01:00",
+            "2025-03-10T09:10:05+01:00", "2025-03-11T09:10:00+01:00");
+        row("one hour digit", berlin, daily, "9:00", "2025-03-10T09:10:00+01:00",
+            "2025-03-10T09:10:05+01:00", "2025-03-11T09:00:00+01:00");
+        row("one-off task", berlin, QJsonObject(), "09:00", "2025-03-10T09:10:00+01:00",
+            "2025-03-10T09:10:05+01:00", "");
+    }
+    void nextReminderReturnsToTheChosenTime() {
+        QFETCH(QByteArray, zone);
+        QFETCH(QJsonObject, rule);
+        QFETCH(QString, chosen);
+        QFETCH(QDateTime, reminderAt);
+        QFETCH(QDateTime, now);
+        QFETCH(QDateTime, next);
+        TaskFields f;
+        f.id = 1;
+        if (!rule.isEmpty()) {
+            f.type = QStringLiteral("repeat");
+            f.repeat = TaskRepeat::fromJson(rule);
+        }
+        f.reminderAt = ms(reminderAt);
+        if (!chosen.isEmpty())
+            f.reminderTime = chosen;
+        const QTimeZone tz(zone);
+        QVERIFY(tz.isValid());
+        const ManualClock clock(now, tz);
+        const auto reminder = nextReminderOf(Task(f), clock);
+        if (!next.isValid()) {
+            QVERIFY(!reminder);
+            return;
+        }
+        QVERIFY(reminder);
+        QCOMPARE(QDateTime::fromMSecsSinceEpoch(*reminder, tz), next);
     }
 
     // Whatever the zone does to its clocks, a reminder of a weekly or monthly rule rings on a

@@ -158,6 +158,45 @@ private slots:
         QCOMPARE(f.server.countOf("PUT /api/tasks/1"), 2);
     }
 
+    // A snooze moves only the occurrence at hand: the rewrite keeps the time of day the
+    // reminder was set for, and once the snoozed reminder has rung, the next one is back at
+    // that time. A task that keeps no time of day (its server does not) goes on from the
+    // snoozed time, as before.
+    void snoozedDailyReminderComesBackAtItsTime_data() {
+        QTest::addColumn<QString>("chosen"); // "": none kept
+        QTest::addColumn<qint64>("next");
+        QTest::newRow("time kept") << "08:59" << at(8, 59, 0, 11);
+        QTest::newRow("no time kept") << "" << at(9, 10, 0, 11);
+    }
+    void snoozedDailyReminderComesBackAtItsTime() {
+        QFETCH(QString, chosen);
+        QFETCH(qint64, next);
+        const QJsonValue kept = chosen.isEmpty() ? QJsonValue(QJsonValue::Undefined) : chosen;
+        StateFixture f;
+        QJsonObject task = reminding(1, at(8, 59), true);
+        if (!chosen.isEmpty())
+            task.insert("reminderTime", chosen);
+        const QList<Task> tasks = f.signedInWith({task});
+        QJsonObject snoozed = task;
+        snoozed.insert("reminderAt", at(9, 10));
+        f.server.setFor("PUT /api/tasks/1", Reply::json(200, snoozed));
+        QCOMPARE(f.app->reminders().checkDue(tasks).size(), 1);
+        f.notifier.choose(ReminderAction::snooze, {1});
+        testing::await(f.app->whenIdle());
+        const QJsonObject sent = f.server.lastOf("PUT /api/tasks/1").json().toObject();
+        QCOMPARE(sent["reminderAt"].toInteger(), at(9, 10));
+        QCOMPARE(sent.value("reminderTime"), kept);
+
+        f.clock.setNow(berlinAt(2025, 3, 10, 9, 10, 2));
+        QCOMPARE(f.app->reminders().checkDue(f.list()).size(), 1);
+        f.app->reminders().stopRinging(1);
+        testing::await(f.app->whenIdle());
+        QCOMPARE(f.server.countOf("PUT /api/tasks/1"), 2);
+        const QJsonObject settled = f.server.lastOf("PUT /api/tasks/1").json().toObject();
+        QCOMPARE(settled["reminderAt"].toInteger(), next);
+        QCOMPARE(settled.value("reminderTime"), kept);
+    }
+
     // A tick while the rewrite of a rung reminder is on its way does not ring it again; once a
     // rewrite has failed, a later tick rings it again (and so retries the rewrite).
     void aReminderBeingRewrittenDoesNotRingAgain_data() {

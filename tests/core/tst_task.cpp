@@ -34,7 +34,7 @@ private slots:
         QCOMPARE(t->checkedCount, 0);
         QVERIFY(!t->description && !t->createdDate && !t->dueDate && !t->postponedFromDueDate);
         QVERIFY(!t->completedDate && !t->lastCheckedDate && !t->completedAt && !t->repeat);
-        QVERIFY(!t->sortOrder && !t->updatedAt && !t->reminderAt);
+        QVERIFY(!t->sortOrder && !t->updatedAt && !t->reminderAt && !t->reminderTime);
         QVERIFY(!t.isRepeat());
     }
 
@@ -94,6 +94,8 @@ private slots:
             << QByteArray(R"({"id": 1, "targetCount": "3"})") << "targetCount";
         QTest::newRow("array reminder")
             << QByteArray(R"({"id": 1, "reminderAt": [1]})") << "reminderAt";
+        QTest::newRow("number reminder time")
+            << QByteArray(R"({"id": 1, "reminderTime": 930})") << "reminderTime";
         QTest::newRow("huge number")
             << QByteArray(R"({"id": 1, "updatedAt": 1e300})") << "updatedAt";
         QTest::newRow("repeat not object")
@@ -140,12 +142,13 @@ private slots:
             R"({"id": 3, "text": "Gym", "description": "legs", "type": "repeat",
                 "dueDate": "2025-03-02", "targetCount": 2,
                 "repeat": {"kind": "monthly", "monthDay": 31},
-                "reminderAt": 1741600800000, "sortOrder": 4})"));
+                "reminderAt": 1741600800000, "reminderTime": "10:40", "sortOrder": 4})"));
         const QJsonObject json = t.toWriteJson();
-        QCOMPARE(keysOf(json), QStringList({"description", "dueDate", "reminderAt", "repeat",
-                                            "sortOrder", "targetCount", "text", "type"}));
+        QCOMPARE(keysOf(json), QStringList({"description", "dueDate", "reminderAt", "reminderTime",
+                                            "repeat", "sortOrder", "targetCount", "text", "type"}));
         QCOMPARE(json.value("repeat").toObject(), obj(R"({"kind": "monthly", "monthDay": 31})"));
         QCOMPARE(json.value("reminderAt").toInteger(), 1741600800000LL);
+        QCOMPARE(json.value("reminderTime").toString(), QStringLiteral("10:40"));
     }
 
     void fullJsonRoundTrips() {
@@ -154,7 +157,9 @@ private slots:
                 "createdDate": "2025-03-01", "dueDate": "2025-03-02",
                 "postponedFromDueDate": "2025-03-01", "targetCount": 3, "checkedCount": 3,
                 "completedDate": "2025-03-02", "lastCheckedDate": "2025-03-02",
-                "completedAt": 11, "sortOrder": 2, "updatedAt": 12, "reminderAt": 13})"));
+                "completedAt": 11, "sortOrder": 2, "updatedAt": 12, "reminderAt": 13,
+                "reminderTime": "07:05"})"));
+        QCOMPARE(t->reminderTime, QStringLiteral("07:05"));
         QCOMPARE(Task::fromJson(t.toJson()), t);
     }
 

@@ -118,10 +118,12 @@ private slots:
         QJsonObject later = json(R"({"text":"Water the plants","targetCount":1,"type":"once",
                                      "dueDate":"2025-03-10"})");
         later.insert("reminderAt", ms(2025, 3, 10, 9, 1));
+        later.insert("reminderTime", "09:01"); // the time of day goes with it, in two digits
         ok("reminder today a minute ahead", withReminder(draft("once"), "9:01"), later);
         QJsonObject tomorrow = json(R"({"text":"Water the plants","targetCount":1,"type":"once",
                                         "dueDate":"2025-03-11"})");
         tomorrow.insert("reminderAt", ms(2025, 3, 11, 8, 30));
+        tomorrow.insert("reminderTime", "08:30");
         ok("the same time tomorrow is accepted", withReminder(draft("tomorrow"), "08:30"),
            tomorrow);
         TaskDraft off = draft("once");
@@ -137,21 +139,25 @@ private slots:
         QJsonObject daily = json(R"({"text":"Water the plants","targetCount":1,"type":"repeat",
                                      "repeat":{"kind":"daily"}})");
         daily.insert("reminderAt", ms(2025, 3, 11, 8, 30));
+        daily.insert("reminderTime", "08:30");
         ok("daily, time passed today: tomorrow", withReminder(repeat("daily"), "08:30"), daily);
         TaskDraft mondays = withReminder(repeat("weekly"), "10:00");
         mondays.weekdays = {1, 4};
         QJsonObject weeklyBody = json(R"({"text":"Water the plants","targetCount":1,
             "type":"repeat","repeat":{"kind":"weekly","weekdays":[1,4]}})");
         weeklyBody.insert("reminderAt", ms(2025, 3, 10, 10, 0));
+        weeklyBody.insert("reminderTime", "10:00");
         ok("weekly, later today on a chosen day", mondays, weeklyBody);
         mondays.reminderTime = "08:00";
         weeklyBody.insert("reminderAt", ms(2025, 3, 13, 8, 0));
+        weeklyBody.insert("reminderTime", "08:00");
         ok("weekly, passed today: the next chosen day", mondays, weeklyBody);
         TaskDraft lastDay = withReminder(repeat("monthly"), "10:00");
         lastDay.monthDay = 31;
         QJsonObject monthlyBody = json(R"({"text":"Water the plants","targetCount":1,
             "type":"repeat","repeat":{"kind":"monthly","monthDay":31}})");
         monthlyBody.insert("reminderAt", ms(2025, 3, 31, 10, 0));
+        monthlyBody.insert("reminderTime", "10:00");
         ok("monthly on the 31st", lastDay, monthlyBody);
     }
     void save() {
@@ -163,6 +169,17 @@ private slots:
         QCOMPARE(r.errorKey, error);
         QCOMPARE(r.ok(), error.isEmpty());
         QCOMPARE(r.body, body);
+    }
+
+    // A daily 02:30 reminder made on the day the clocks skip 02:30 first rings tomorrow at
+    // 02:30, and keeps 02:30 as its time of day.
+    void repeatingReminderMadeOnASkippedDay() {
+        const ManualClock clock(berlinAt(2025, 3, 30, 12, 0), berlin());
+        const DraftRequest r = buildCreateRequest(withReminder(repeat("daily"), "2:30"), clock);
+        QVERIFY(r.ok());
+        QCOMPARE(r.body.value("reminderAt").toInteger(),
+                 QDateTime(QDate(2025, 3, 31), QTime(0, 30), Qt::UTC).toMSecsSinceEpoch());
+        QCOMPARE(r.body.value("reminderTime").toString(), QStringLiteral("02:30"));
     }
 
     // Early on a day whose clocks go back, 24 hours later is still the same date; tomorrow

@@ -1,7 +1,10 @@
 // The HTTP contract of plodwise-server, over real sockets. Runs on SQLite, and once more on a
 // throw-away PostgreSQL cluster when PLODWISE_TEST_BACKEND=postgres.
 #include "bad_inputs.h"
+#include "database.h"
+#include "migrations.h"
 #include "server_fixture.h"
+#include "task_row.h"
 
 #include <QDir>
 #include <QTcpSocket>
@@ -577,6 +580,139 @@ private slots:
         QCOMPARE(s().send("DELETE", QStringLiteral("/api/tasks/%1").arg(id), a).status, 204);
         QCOMPARE(s().send("DELETE", QStringLiteral("/api/tasks/%1").arg(id), a).status, 404);
         QCOMPARE(s().get("/api/tasks", a).array().size(), 1);
+    }
+
+    // The time of day a reminder was set for is kept beside its instant: written with it,
+    // kept by writes that leave the reminder alone, dropped with the reminder, and dropped by
+    // a writer that sets the instant without it (one that does not know the member).
+    void reminderTimeTravelsWithTheReminder() {
+        Caller a;
+        s().guest(a);
+        const QJsonObject daily{{"kind", "daily"}};
+        const auto rewrite = [&](qint64 id, const QJsonObject& reminder) {
+            QJsonObject body{{"text", "Stretch"}, {"type", "repeat"}, {"repeat", daily}};
+            for (auto it = reminder.begin(); it != reminder.end(); ++it)
+                body.insert(it.key(), it.value());
+            const Reply reply =
+                s().sendJson("PUT", QStringLiteral("/api/tasks/%1").arg(id), a, body);
+            if (reply.status != 200)
+                qFatal("rewrite failed: %d %s", reply.status, reply.body.constData());
+            return reply.object();
+        };
+        const auto listed = [&](qint64 id) {
+            for (const QJsonValue& t : s().get("/api/tasks", a).array()) {
+                if (t.toObject().value("id").toInteger() == id)
+                    return t.toObject();
+            }
+            qFatal("task %lld is not listed", static_cast<long long>(id));
+        };
+        const Reply created = s().sendJson("POST", "/api/tasks", a,
+                                           {{"text", "Stretch"},
+                                            {"type", "repeat"},
+                                            {"repeat", daily},
+                                            {"reminderAt", qint64(1741600200000)},
+                                            {"reminderTime", "09:30"}});
+        QCOMPARE(created.status, 201);
+        const qint64 id = created.object().value("id").toInteger();
+        QCOMPARE(created.object().value("reminderTime").toString(), QStringLiteral("09:30"));
+        QCOMPARE(listed(id).value("reminderTime").toString(), QStringLiteral("09:30"));
+
+        const Reply renamed = s().sendJson("PUT", QStringLiteral("/api/tasks/%1").arg(id), a,
+                                           {{"text", "Stretch well"}});
+        QCOMPARE(renamed.object().value("reminderTime").toString(), QStringLiteral("09:30"));
+        // A snooze: the instant moves, the time of day stays.
+        QJsonObject t =
+            rewrite(id, {{"reminderAt", qint64(1741600800000)}, {"reminderTime", "09:30"}});
+        QCOMPARE(t.value("reminderAt").toInteger(), 1741600800000);
+        QCOMPARE(t.value("reminderTime").toString(), QStringLiteral("09:30"));
+        t = rewrite(id, {{"reminderAt", qint64(1741600800000)}, {"reminderTime", "23:05"}});
+        QCOMPARE(listed(id).value("reminderTime").toString(), QStringLiteral("23:05"));
+        t = rewrite(id,
+                    {{"reminderAt", qint64(1741600800000)}, {"reminderTime", QJsonValue::Null}});
+        QVERIFY(!t.contains("reminderTime"));
+        rewrite(id, {{"reminderAt", qint64(1741600800000)}, {"reminderTime", "23:05"}});
+        t = rewrite(id, {{"reminderAt", qint64(1741687200000)}});
+        QCOMPARE(t.value("reminderAt").toInteger(), 1741687200000);
+        QVERIFY(!t.contains("reminderTime"));
+        rewrite(id, {{"reminderAt", qint64(1741600800000)}, {"reminderTime", "23:05"}});
+        t = rewrite(id, {{"reminderAt", 0}, {"reminderTime", "23:05"}});
+        QVERIFY(!t.contains("reminderAt") && !t.contains("reminderTime"));
+        QCOMPARE(listed(id), t);
+
+        // Without a reminder there is no time of day to keep.
+        const Reply bare =
+            s().sendJson("POST", "/api/tasks", a,
+                         {{"text", "Read"}, {"type", "once"}, {"reminderTime", "07:00"}});
+        QCOMPARE(bare.status, 201);
+        QVERIFY(!bare.object().contains("reminderTime"));
+    }
+
+    // A database that an older server left (before reminders kept their time of day) keeps
+    // every task through the migration, and takes the new member afterwards.
+    void olderDatabaseKeepsItsTasks() {
+        using namespace plodwise::server;
+        QTemporaryDir dir;
+        Database db(m_postgres ? m_postgres->createDatabase() : dir.filePath("old.sqlite3"));
+        migrateTo(db, 1);
+        const qint64 user = db.scalar("INSERT INTO users (is_guest, created_at, created_date)"
+                                      " VALUES (1, 5, '2025-03-01') RETURNING id")
+                                .toLongLong();
+        const QString columns =
+            "user_id, title, description, task_type, created_date, due_date, postponed_from,"
+            " target_count, checked_count, completed_date, last_checked_date, completed_at,"
+            " repeat_kind, repeat_weekdays, repeat_month_day, sort_order, updated_at, reminder_at";
+        const qint64 weekly =
+            db.scalar("INSERT INTO tasks (" + columns +
+                          ") VALUES (?, 'Stretch', 'slowly', 'repeat', '2025-03-01', NULL, NULL,"
+                          " 2, 1, NULL, '2025-03-09', 77, 'weekly', '1,3', NULL, 4, 88, ?)"
+                          " RETURNING id",
+                      {user, qint64(1741600800000)})
+                .toLongLong();
+        const qint64 once =
+            db.scalar("INSERT INTO tasks (" + columns +
+                          ") VALUES (?, 'Post', NULL, 'once', '2025-03-01', '2025-03-12',"
+                          " '2025-03-11', 1, 0, NULL, NULL, NULL, NULL, NULL, NULL, 5, 99, NULL)"
+                          " RETURNING id",
+                      {user})
+                .toLongLong();
+
+        migrate(db);
+        QList<StoredTask> tasks;
+        db.each(taskRows::select() + " WHERE user_id = ? ORDER BY id", {user},
+                [&tasks](const Row& row) { tasks.append(taskRows::read(row)); });
+        StoredTask expectedWeekly;
+        expectedWeekly.id = weekly;
+        expectedWeekly.title = "Stretch";
+        expectedWeekly.description = "slowly";
+        expectedWeekly.type = "repeat";
+        expectedWeekly.createdDate = "2025-03-01";
+        expectedWeekly.targetCount = 2;
+        expectedWeekly.checkedCount = 1;
+        expectedWeekly.lastCheckedDate = "2025-03-09";
+        expectedWeekly.completedAt = 77;
+        expectedWeekly.repeat = plodwise::TaskRepeat{"weekly", QList<int>{1, 3}, {}};
+        expectedWeekly.sortOrder = 4;
+        expectedWeekly.updatedAt = 88;
+        expectedWeekly.reminderAt = 1741600800000;
+        StoredTask expectedOnce;
+        expectedOnce.id = once;
+        expectedOnce.title = "Post";
+        expectedOnce.createdDate = "2025-03-01";
+        expectedOnce.dueDate = "2025-03-12";
+        expectedOnce.postponedFrom = "2025-03-11";
+        expectedOnce.sortOrder = 5;
+        expectedOnce.updatedAt = 99;
+        QCOMPARE(tasks.size(), 2);
+        QVERIFY(tasks[0] == expectedWeekly);
+        QVERIFY(tasks[1] == expectedOnce);
+        QVERIFY(!tasks[0].toJson("2025-03-10").contains("reminderTime"));
+
+        StoredTask kept = tasks[0];
+        kept.reminderTime = "07:30";
+        db.run(taskRows::update(), taskRows::updateValues(kept, user));
+        const auto row = db.one(taskRows::select() + " WHERE id = ?", {weekly});
+        QVERIFY(row);
+        QCOMPARE(taskRows::read(*row).reminderTime, QStringLiteral("07:30"));
     }
 
     // SQL metacharacters are plain text: stored and returned exactly.

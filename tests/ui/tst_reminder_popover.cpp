@@ -87,6 +87,9 @@ private slots:
         QVERIFY(p->isBusy());
         QTRY_VERIFY(!layer.isOpen());
         QCOMPARE(f.server.lastOf("PUT /api/tasks/1").json()["reminderAt"].toInteger(), at(9, 5));
+        // The time of day goes with it, for the occurrences after this one.
+        QCOMPARE(f.server.lastOf("PUT /api/tasks/1").json()["reminderTime"].toString(),
+                 QStringLiteral("09:05"));
         QCOMPARE(*f.taskWithId(1)->reminderAt, at(9, 5));
     }
 
@@ -107,7 +110,7 @@ private slots:
 
     void clearSendsZeroAndAFailureKeepsItOpen() {
         StateFixture f;
-        f.signedInWith({taskJson({{"reminderAt", at(18, 0)}})});
+        f.signedInWith({taskJson({{"reminderAt", at(18, 0)}, {"reminderTime", "18:00"}})});
         f.server.enqueueFor("PUT /api/tasks/1", Reply{400, R"({"error":"no"})"});
         f.server.setFor("PUT /api/tasks/1", Reply::json(200, taskJson()));
         const LayerHandle layer = open(f);
@@ -123,6 +126,7 @@ private slots:
         QTRY_VERIFY(!layer.isOpen());
         QCOMPARE(f.server.countOf("PUT /api/tasks/1"), 2);
         QCOMPARE(f.server.lastOf("PUT /api/tasks/1").json()["reminderAt"].toInteger(), 0);
+        QVERIFY(!f.server.lastOf("PUT /api/tasks/1").json().toObject().contains("reminderTime"));
     }
 
     void aClickOutsideClosesWithoutSaving() {

@@ -144,6 +144,7 @@ private slots:
         QJsonObject reminder =
             json(R"({"text":"Call mum","targetCount":1,"type":"once","dueDate":"2025-03-10"})");
         reminder.insert("reminderAt", ms(2025, 3, 10, 10, 7));
+        reminder.insert("reminderTime", "10:07");
         QTest::newRow("with a reminder picked in the panels") << "reminder" << reminder;
     }
     void addsEveryKind() {

@@ -15,8 +15,8 @@ QString twoDigits(int hour, int minute) {
 } // namespace
 
 QString initialReminderTime(const Task& task, const Clock& clock) {
-    return task->reminderAt ? formatReminderHHMM(task->reminderAt, clock)
-                            : defaultReminderHHMM(clock);
+    const QString time = reminderTimeOf(task, clock);
+    return time.isEmpty() ? defaultReminderHHMM(clock) : time;
 }
 
 QDateTime effectiveOnceBase(const Task& task, const Clock& clock) {
@@ -39,12 +39,10 @@ bool reminderTimeAllowed(const Task& task, int hour, int minute, const Clock& cl
 std::optional<qint64> reminderFiringMs(const Task& task, const QString& hhmm, const Clock& clock) {
     if (!task.isRepeat())
         return computeReminderAt(effectiveOnceBase(task, clock), hhmm);
-    const auto first = computeReminderAt(clock.now(), hhmm);
-    if (!first)
-        return std::nullopt;
     const TaskRepeat rule = task->repeat.value_or(TaskRepeat{QStringLiteral("daily"), {}, {}});
-    return nextRepeatReminderAt(rule.kind, rule.monthDay.value_or(1), *first,
-                                rule.weekdays.value_or(QList<int>()), clock);
+    // From the time of day itself: today's reading of it may be one the clocks skip.
+    return nextRepeatReminderAtTime(rule.kind, rule.monthDay.value_or(1), hhmm,
+                                    rule.weekdays.value_or(QList<int>()), clock);
 }
 
 std::optional<qint64> reminderToSet(const Task& task, const QString& hhmm, const Clock& clock) {
@@ -57,6 +55,18 @@ std::optional<qint64> reminderToSet(const Task& task, const QString& hhmm, const
 QJsonObject reminderRewrite(const Task& task, std::optional<qint64> at) {
     QJsonObject body = task.toWriteJson();
     body.insert(QStringLiteral("reminderAt"), at.value_or(0));
+    if (!at)
+        body.remove(QStringLiteral("reminderTime"));
+    return body;
+}
+
+QJsonObject reminderRewrite(const Task& task, std::optional<qint64> at, const QString& hhmm) {
+    QJsonObject body = reminderRewrite(task, at);
+    const auto time = canonicalReminderHHMM(hhmm);
+    if (at && time)
+        body.insert(QStringLiteral("reminderTime"), *time);
+    else
+        body.remove(QStringLiteral("reminderTime"));
     return body;
 }
 

@@ -12,7 +12,8 @@ namespace plodwise {
 // What the reminder popover of a task works out: the time it starts at, which times it
 // accepts, and the instant a chosen time of day fires at.
 
-// The time of day the popover starts at: the task's reminder, else a few minutes from now.
+// The time of day the popover starts at: the task's reminder (the time chosen for it, not a
+// snoozed one), else a few minutes from now.
 QString initialReminderTime(const Task& task, const Clock& clock);
 
 // The day a one-off task's reminder falls on: its due date when that lies after today, else
@@ -30,7 +31,11 @@ std::optional<qint64> reminderFiringMs(const Task& task, const QString& hhmm, co
 // The instant "Set" stores, or nothing when the time has passed (the user is told so).
 std::optional<qint64> reminderToSet(const Task& task, const QString& hhmm, const Clock& clock);
 
-// The full rewrite of the task with its reminder at `at`, or cleared (0) without one.
+// The full rewrite of the task with its reminder at `at`, or cleared (0) without one. Its
+// chosen time of day goes with it unchanged (the next occurrence, a snooze), or is dropped
+// with a cleared reminder.
 QJsonObject reminderRewrite(const Task& task, std::optional<qint64> at);
+// The same for a reminder the user sets at `hhmm`: the time of day is kept with the task.
+QJsonObject reminderRewrite(const Task& task, std::optional<qint64> at, const QString& hhmm);
 
 } // namespace plodwise

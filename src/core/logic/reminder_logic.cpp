@@ -51,7 +51,15 @@ std::optional<qint64> computeReminderAt(const QDateTime& day, const QString& hhm
 std::optional<qint64> nextRepeatReminderAt(const QString& kind, std::optional<int> monthDay,
                                            qint64 fromMs, const std::optional<QList<int>>& weekdays,
                                            const Clock& clock) {
-    const QString hhmm = hhmmOf(clock.toLocal(fromMs));
+    return nextRepeatReminderAtTime(kind, monthDay, hhmmOf(clock.toLocal(fromMs)), weekdays, clock);
+}
+
+std::optional<qint64> nextRepeatReminderAtTime(const QString& kind, std::optional<int> monthDay,
+                                               const QString& hhmm,
+                                               const std::optional<QList<int>>& weekdays,
+                                               const Clock& clock) {
+    if (!parseHHMM(hhmm))
+        return std::nullopt;
     const qint64 nowMs = clock.nowMs();
     const QDateTime now = clock.toLocal(nowMs);
     for (int i = 0; i < kCandidateDays; ++i) {
@@ -63,6 +71,31 @@ std::optional<qint64> nextRepeatReminderAt(const QString& kind, std::optional<in
             return at;
     }
     return std::nullopt;
+}
+
+std::optional<QString> canonicalReminderHHMM(const QString& hhmm) {
+    const auto time = parseHHMM(hhmm);
+    if (!time)
+        return std::nullopt;
+    return two(time->hour()) + QLatin1Char(':') + two(time->minute());
+}
+
+QString reminderTimeOf(const Task& task, const Clock& clock) {
+    if (task->reminderTime) {
+        if (const auto chosen = canonicalReminderHHMM(*task->reminderTime))
+            return *chosen;
+    }
+    return formatReminderHHMM(task->reminderAt, clock);
+}
+
+std::optional<qint64> nextReminderOf(const Task& task, const Clock& clock) {
+    if (!task.isRepeat() || !task->repeat)
+        return std::nullopt;
+    const TaskRepeat& rule = *task->repeat;
+    QString hhmm = reminderTimeOf(task, clock);
+    if (hhmm.isEmpty()) // no reminder at all: the time of day of now
+        hhmm = formatReminderHHMM(clock.nowMs(), clock);
+    return nextRepeatReminderAtTime(rule.kind, rule.monthDay, hhmm, rule.weekdays, clock);
 }
 
 QString defaultReminderHHMM(const Clock& clock) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/task.h"
 #include "platform/clock.h"
 
 #include <QDateTime>
@@ -18,6 +19,25 @@ std::optional<qint64> computeReminderAt(const QDateTime& day, const QString& hhm
 std::optional<qint64> nextRepeatReminderAt(const QString& kind, std::optional<int> monthDay,
                                            qint64 fromMs, const std::optional<QList<int>>& weekdays,
                                            const Clock& clock);
+
+// The same next occurrence at the local time of day `hhmm`; nothing when it is not valid. A
+// reading the clocks skip that day moves forward for that day only.
+std::optional<qint64> nextRepeatReminderAtTime(const QString& kind, std::optional<int> monthDay,
+                                               const QString& hhmm,
+                                               const std::optional<QList<int>>& weekdays,
+                                               const Clock& clock);
+
+// `hhmm` written with two hour digits ("9:05" → "09:05"); nothing when it is not a valid time
+// of day.
+std::optional<QString> canonicalReminderHHMM(const QString& hhmm);
+
+// The time of day a task's reminder belongs to: the chosen one the task keeps, else (a server
+// that does not keep it) the local time of its reminderAt; "" without either.
+QString reminderTimeOf(const Task& task, const Clock& clock);
+
+// The occurrence after the one at hand of a repeating task's reminder, at its chosen time of
+// day; nothing for a one-off task, a task without a rule, or a rule that finds no day.
+std::optional<qint64> nextReminderOf(const Task& task, const Clock& clock);
 
 // Five minutes from now as "HH:MM", or "23:59" when that is already tomorrow.
 QString defaultReminderHHMM(const Clock& clock);

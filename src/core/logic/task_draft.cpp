@@ -91,23 +91,28 @@ DraftRequest buildCreateRequest(const TaskDraft& draft, const Clock& clock) {
         const QDateTime now = clock.now();
         std::optional<qint64> reminder;
         if (repeat) {
-            if (const auto base = computeReminderAt(now, draft.reminderTime)) {
-                std::optional<int> monthDay;
-                std::optional<QList<int>> weekdays;
-                if (draft.frequency == QLatin1String("monthly"))
-                    monthDay = draft.monthDay;
-                if (draft.frequency == QLatin1String("weekly"))
-                    weekdays = sortedWeekdays(draft);
-                reminder = nextRepeatReminderAt(draft.frequency, monthDay, *base, weekdays, clock);
-            }
+            std::optional<int> monthDay;
+            std::optional<QList<int>> weekdays;
+            if (draft.frequency == QLatin1String("monthly"))
+                monthDay = draft.monthDay;
+            if (draft.frequency == QLatin1String("weekly"))
+                weekdays = sortedWeekdays(draft);
+            // From the time of day itself: today's reading of it may be one the clocks skip.
+            reminder = nextRepeatReminderAtTime(draft.frequency, monthDay, draft.reminderTime,
+                                                weekdays, clock);
         } else {
             const QDateTime day = atLocal(now, dayOfKind(draft, clock), QTime(12, 0));
             reminder = computeReminderAt(day, draft.reminderTime);
             if (reminder && clock.nowMs() >= *reminder)
                 return fail("addModal.reminderInPast");
         }
-        if (reminder)
+        if (reminder) {
             body.insert(QStringLiteral("reminderAt"), *reminder);
+            // Kept with the task: a repeating reminder comes back to it after a snooze or a
+            // day whose clocks skip it.
+            if (const auto time = canonicalReminderHHMM(draft.reminderTime))
+                body.insert(QStringLiteral("reminderTime"), *time);
+        }
     }
     return {body, {}};
 }

@@ -66,6 +66,7 @@ Task Task::fromJson(const QJsonObject& json) {
     f.sortOrder = optNumber(json, QStringLiteral("sortOrder"));
     f.updatedAt = optNumber(json, QStringLiteral("updatedAt"));
     f.reminderAt = optNumber(json, QStringLiteral("reminderAt"));
+    f.reminderTime = optString(json, QStringLiteral("reminderTime"));
     return Task(std::move(f));
 }
 
@@ -82,6 +83,8 @@ QJsonObject Task::toWriteJson() const {
         o.insert(QStringLiteral("repeat"), f.repeat->toJson());
     if (f.reminderAt)
         o.insert(QStringLiteral("reminderAt"), *f.reminderAt);
+    if (f.reminderTime)
+        o.insert(QStringLiteral("reminderTime"), *f.reminderTime);
     if (f.sortOrder)
         o.insert(QStringLiteral("sortOrder"), *f.sortOrder);
     return o;

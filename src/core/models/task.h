@@ -38,6 +38,10 @@ struct TaskFields {
     std::optional<qint64> sortOrder;
     std::optional<qint64> updatedAt;
     std::optional<qint64> reminderAt; // epoch milliseconds
+    // The local time of day ("HH:MM") the reminder was set for. reminderAt is only the
+    // occurrence at hand (a snooze or a skipped clock reading moves it); a repeating reminder
+    // comes back to this time. Absent from servers that do not keep it.
+    std::optional<QString> reminderTime;
 
     bool operator==(const TaskFields&) const = default;
 };

@@ -38,12 +38,7 @@ QList<Task> ReminderController::checkDue(const QList<Task>& tasks) {
 }
 
 std::optional<qint64> ReminderController::computeNext(const Task& task) const {
-    if (!task.isRepeat() || !task->repeat)
-        return std::nullopt;
-    const TaskRepeat& rule = *task->repeat;
-    return nextRepeatReminderAt(rule.kind, rule.monthDay,
-                                task->reminderAt.value_or(m_app.clock().nowMs()), rule.weekdays,
-                                m_app.clock());
+    return nextReminderOf(task, m_app.clock());
 }
 
 void ReminderController::arm(const Task& task, std::optional<qint64> next) {
@@ -116,7 +111,8 @@ void ReminderController::act(ReminderAction action, const QList<qint64>& ids) {
             stopRinging(id);
             break;
         case ReminderAction::snooze:
-            // The snoozed time replaces the reminder; it rings again from there.
+            // Only the occurrence at hand moves: the task keeps its chosen time of day, and
+            // the occurrence after the snoozed one comes back to it.
             disarm(id);
             rewrite(id, m_app.clock().nowMs() + kSnoozeMs);
             break;

@@ -1,6 +1,7 @@
 #include "state/tasks_notifier.h"
 
 #include "logic/dates.h"
+#include "logic/reminder_choice.h"
 #include "state/app_state.h"
 #include "state/fire_and_forget.h"
 
@@ -223,9 +224,8 @@ QCoro::Task<void> TasksNotifier::settleReminder(qint64 id, std::optional<qint64>
             std::find_if(list.crbegin(), list.crend(), [id](const Task& t) { return t->id == id; });
         if (it == list.crend())
             co_return;
-        QJsonObject body = it->toWriteJson();
-        body.insert(QStringLiteral("reminderAt"), next.value_or(0));
-        replace(co_await services->tasks.update(id, body));
+        // The chosen time of day stays with the task; only the occurrence moves.
+        replace(co_await services->tasks.update(id, reminderRewrite(*it, next)));
     } catch (...) {
         // The scheduler finds the reminder due again and retries then.
         logFailure("settling a reminder", std::current_exception());

@@ -191,7 +191,7 @@ QCoro::Task<void> ReminderPopover::apply(std::optional<qint64> at) {
     const QPointer<ReminderPopover> self(this);
     setBusy(true);
     try {
-        co_await m_app.tasks().updateTask(m_task->id, reminderRewrite(m_task, at));
+        co_await m_app.tasks().updateTask(m_task->id, reminderRewrite(m_task, at, m_time->value()));
     } catch (...) {
         // No message: the popover stays for another try.
         logFailure("changing a task's reminder", std::current_exception());
