@@ -5,6 +5,7 @@
 #include "home/row_style.h"
 #include "home/task_row.h"
 #include "i18n/i18n.h"
+#include "kit/accessibility.h"
 #include "kit/app_toast.h"
 #include "state/app_state.h"
 #include "state/fire_and_forget.h"
@@ -126,6 +127,7 @@ SectionList::SectionList(AppState& app, QWidget* parent)
     : QWidget(parent)
     , m_app(app) {
     setFocusPolicy(Qt::NoFocus);
+    setAccessibleRole(this, QAccessible::List);
     for (int i = 0; i < 5; ++i) {
         auto* header = new SectionHeader(this);
         header->hide();

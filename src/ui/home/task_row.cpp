@@ -5,6 +5,7 @@
 #include "home/row_style.h"
 #include "home/section_list.h"
 #include "i18n/i18n.h"
+#include "kit/accessibility.h"
 #include "kit/focus_ring.h"
 #include "logic/reminder_logic.h"
 #include "reminders/bell.h"
@@ -56,6 +57,7 @@ TaskRow::TaskRow(SectionList* list, QWidget* parent)
     , m_list(list) {
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleRole(this, QAccessible::ListItem);
     setProperty("rowOpacity", 1.0);
 
     m_handle = new RowIconButton({icons::reorderHandle, rs::handleIconSize, rs::handleIcon,
