@@ -8,7 +8,6 @@
 #include "reminders/reminder_notifier.h"
 #include "shell/root_shell.h"
 #include "state/app_state.h"
-#include "state/fire_and_forget.h"
 #include "storage/local_store.h"
 #include "theme/app_theme.h"
 
@@ -22,6 +21,11 @@
 
 namespace plodwise {
 namespace {
+
+// How long reminders wait for the notification service to be set up. Longer than one call of
+// the set-up may take, so a service that is merely slow is waited for, and short enough that
+// one that hangs delays a reminder due at start by seconds only.
+constexpr std::chrono::milliseconds kNotifierSetUpBound = std::chrono::seconds(5);
 
 // Centred on the screen that holds the pointer (the primary one when none does).
 QRect centredGeometry(QSize size) {
@@ -47,7 +51,9 @@ Program::~Program() {
 
 bool Program::start() {
     m_notifier = std::make_unique<ReminderNotifier>();
-    fireAndForget(m_notifier->init(), "setting up notifications");
+    // Started first and awaited without blocking: the window and the list go on meanwhile, and
+    // no reminder rings before the set-up has ended (the jobs are held below).
+    QCoro::Task<void> notifierSetUp = m_notifier->init();
 
     try {
         LocalStore store = LocalStore::open();
@@ -67,7 +73,9 @@ bool Program::start() {
     AppState::Config config;
     config.settings = m_options.settings;
     config.notifier = m_notifier.get();
+    config.periods = m_options.periods;
     m_state = std::make_unique<AppState>(config);
+    m_state->jobs().holdRemindersUntil(std::move(notifierSetUp), kNotifierSetUpBound);
 
     std::unique_ptr<LaunchAtLogin> launch = std::move(m_options.launchAtLogin);
     if (!launch)

@@ -2,6 +2,7 @@
 
 #include "platform/deployment_settings.h"
 #include "platform/launch_at_login.h"
+#include "state/periodic_jobs.h"
 
 #include <QPointer>
 #include <memory>
@@ -15,6 +16,7 @@ class SingleInstance;
 
 // The program as start-up builds it: the notifier, the store and the language, the state, and
 // the window, wired to each other. `main` runs it; the program-level tests run the same steps.
+// The window does not wait for the notification service; the reminders do (see start()).
 class Program {
 public:
     struct Options {
@@ -24,6 +26,7 @@ public:
         bool showWindow = true;
         // The running program's claim; a later start's request brings the window to the front.
         SingleInstance* instance = nullptr;
+        PeriodicJobs::Periods periods = {};
     };
 
     explicit Program(Options options);

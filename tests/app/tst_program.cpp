@@ -6,6 +6,7 @@
 #include "home/section_list.h"
 #include "home/task_row.h"
 #include "i18n/i18n.h"
+#include "platform/paths.h"
 #include "platform/single_instance.h"
 #include "program_fixture.h"
 #include "reminders/bell.h"
@@ -25,6 +26,7 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -295,7 +297,10 @@ private slots:
         addTask({{"text", "Stretch"}, {"type", "once"}, {"targetCount", 1}});
         server->stop();
 
-        Program program({settings(), nullptr, true, nullptr});
+        // The list would load by itself too, but only long after the click.
+        PeriodicJobs::Periods periods;
+        periods.reloadFirst = std::chrono::minutes(10);
+        Program program({settings(), nullptr, true, nullptr, periods});
         QVERIFY(program.start());
         HomeScreen* home = program.shell().home();
         QVERIFY(QTest::qWaitFor([&] { return home->shownView() == "error"; }, 30000));
@@ -313,6 +318,67 @@ private slots:
         QVERIFY(list);
         QCOMPARE(list->size(), 1);
         QCOMPARE(list->front()->text, QStringLiteral("Stretch"));
+        settle(program);
+    }
+
+    // Started while the server is down, the program shows the error; once the server is
+    // back, the list shows without anyone touching the window.
+    void startedWhileTheServerIsDownTheListShowsOnceItIsBack() {
+        QVERIFY(server->start());
+        signInAsGuest();
+        addTask({{"text", "Stretch"}, {"type", "once"}, {"targetCount", 1}});
+        server->stop();
+
+        PeriodicJobs::Periods periods;
+        periods.reloadFirst = std::chrono::milliseconds(200);
+        periods.reloadMax = std::chrono::seconds(2);
+        Program program({settings(), nullptr, true, nullptr, periods});
+        QVERIFY(program.start());
+        HomeScreen* home = program.shell().home();
+        QVERIFY(QTest::qWaitFor([&] { return home->shownView() == "error"; }, 30000));
+        QVERIFY(program.state().jobs().reloadPending());
+
+        QVERIFY(server->start());
+        QVERIFY(QTest::qWaitFor([&] { return home->shownView() == "content"; }, 30000));
+        const auto* list = program.state().tasks().holder().peek().valueOrNull();
+        QVERIFY(list);
+        QCOMPARE(list->size(), 1);
+        QCOMPARE(list->front()->text, QStringLiteral("Stretch"));
+        QVERIFY(!program.state().jobs().reloadPending());
+        settle(program);
+    }
+
+    // Start-up does not wait for the notification service, but the reminders do: none can
+    // ring before the notifier's set-up has ended.
+    void remindersWaitUntilTheNotifierIsSetUp() {
+        startNotificationDaemon();
+        QVERIFY(server->start());
+        signInAsGuest();
+        Program program({settings(), nullptr, true, nullptr});
+        QVERIFY(program.start());
+        QVERIFY(!program.notifier().isReady());
+        QVERIFY(program.state().jobs().remindersHeld());
+        QSignalSpy released(&program.state().jobs(), &PeriodicJobs::remindersReleased);
+        QVERIFY(released.wait(20000));
+        QVERIFY(program.notifier().isReady());
+        settle(program);
+    }
+
+    // After a start as main makes it (the instance lock first, which makes the folder), the
+    // folder of the preferences, where a token lives when no keyring takes it, is the user's
+    // alone.
+    void theFolderOfThePreferencesIsTheUsersAlone() {
+        QVERIFY(server->start());
+        SingleInstance instance(SingleInstance::defaultLockFile());
+        QVERIFY(instance.claim());
+        Program program({settings(), nullptr, false, &instance});
+        QVERIFY(program.start());
+        const QString folder = QFileInfo(defaultStorePaths().prefsFile).absolutePath();
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(QFileInfo(folder).permissions() & others, QFileDevice::Permissions());
         settle(program);
     }
 

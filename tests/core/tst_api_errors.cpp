@@ -2,16 +2,70 @@
 #include "platform/os_info.h"
 
 #include <QFile>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace plodwise;
 using Kind = TransportError::Kind;
 
+namespace {
+
+// A reply that failed as the network layer says; nothing is read from it.
+class FailedReply : public QNetworkReply {
+public:
+    explicit FailedReply(QNetworkReply::NetworkError error) {
+        setError(error, QStringLiteral("failed"));
+        open(QIODevice::ReadOnly);
+    }
+    void abort() override {}
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+};
+
+} // namespace
+
 class ApiErrorsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The API client and the updater read failures alike: a proxy that cannot be reached is
+    // no connection (the check-off waits in the queue), not an unknown failure.
+    void replyFailuresMapToTheirKind_data() {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("socket");
+        using R = QNetworkReply;
+        QTest::newRow("refused") << int(R::ConnectionRefusedError) << int(Kind::connectionError)
+                                 << true;
+        QTest::newRow("host not found")
+            << int(R::HostNotFoundError) << int(Kind::connectionError) << true;
+        QTest::newRow("proxy refused")
+            << int(R::ProxyConnectionRefusedError) << int(Kind::connectionError) << true;
+        QTest::newRow("proxy closed")
+            << int(R::ProxyConnectionClosedError) << int(Kind::connectionError) << true;
+        QTest::newRow("proxy not found")
+            << int(R::ProxyNotFoundError) << int(Kind::connectionError) << true;
+        QTest::newRow("time-out") << int(R::TimeoutError) << int(Kind::receiveTimeout) << true;
+        QTest::newRow("proxy time-out")
+            << int(R::ProxyTimeoutError) << int(Kind::receiveTimeout) << true;
+        QTest::newRow("tls") << int(R::SslHandshakeFailedError) << int(Kind::badCertificate)
+                             << false;
+        QTest::newRow("cancelled")
+            << int(R::OperationCanceledError) << int(Kind::cancelled) << false;
+        QTest::newRow("protocol") << int(R::ProtocolFailure) << int(Kind::unknown) << false;
+    }
+    void replyFailuresMapToTheirKind() {
+        QFETCH(int, error);
+        QFETCH(int, kind);
+        QFETCH(bool, socket);
+        const FailedReply reply{QNetworkReply::NetworkError(error)};
+        const TransportError e = transportErrorOf(reply);
+        QCOMPARE(int(e.kind()), kind);
+        QCOMPARE(e.hasSocketCause(), socket);
+    }
+
     void isNetworkFailureDrawsTheLine_data() {
         QTest::addColumn<std::exception_ptr>("error");
         QTest::addColumn<bool>("network");
@@ -181,6 +235,30 @@ private slots:
         QCOMPARE(s.clientKind, QStringLiteral("desktop-beta"));
         QCOMPARE(s.desktopKey, DeploymentSettings().desktopKey); // wrong type keeps default
         QCOMPARE(s.webSite, DeploymentSettings().webSite);
+    }
+
+    // The sign-in dialog offers a browser sign-in only where the deployment names one.
+    void browserSignInSetting_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<BrowserSignIn>("offered");
+        QTest::newRow("absent") << QByteArray("{}") << BrowserSignIn::none;
+        QTest::newRow("empty") << QByteArray(R"({"browserSignIn": ""})") << BrowserSignIn::none;
+        QTest::newRow("google") << QByteArray(R"({"browserSignIn": "google"})")
+                                << BrowserSignIn::google;
+        QTest::newRow("unknown") << QByteArray(R"({"browserSignIn": "Google"})")
+                                 << BrowserSignIn::none;
+        QTest::newRow("not a string")
+            << QByteArray(R"({"browserSignIn": true})") << BrowserSignIn::none;
+    }
+    void browserSignInSetting() {
+        QFETCH(QByteArray, json);
+        QFETCH(BrowserSignIn, offered);
+        QTemporaryDir dir;
+        QFile file(dir.filePath("plodwise.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(json);
+        file.close();
+        QCOMPARE(DeploymentSettings::fromFile(file.fileName()).browserSignIn, offered);
     }
 };
 

@@ -258,6 +258,75 @@ private slots:
         QCOMPARE(testing::await(LocalStore::open().getToken()), std::optional<QString>());
     }
 
+    // A keyring that would ask for a password (locked, or not set up yet) is left alone: the
+    // token goes to the owner-only file and wins over an older keyring copy. Only a sign-in to
+    // an account may make it ask.
+    void aKeyringThatWouldAskIsUsedOnlyForAnAccountSignIn() {
+        m_secrets->locked = true;
+        m_secrets->values.insert("plodwise_token", "older");
+        restart();
+        QCOMPARE(testing::await(LocalStore::open().getToken()), std::optional<QString>());
+        testing::await(LocalStore::open().setToken("guest-1"));
+        QCOMPARE(m_secrets->values.value("plodwise_token"), QStringLiteral("older"));
+        QCOMPARE(prefsOnDisk().value("plodwise_token").toString(), QStringLiteral("guest-1"));
+        QVERIFY(testing::await(LocalStore::open().keepingTokenMayPrompt()));
+
+        // Unlocked later, the file's copy still wins over the older one.
+        m_secrets->locked = false;
+        restart();
+        QCOMPARE(testing::await(LocalStore::open().getToken()), QStringLiteral("guest-1"));
+        QVERIFY(!testing::await(LocalStore::open().keepingTokenMayPrompt()));
+
+        m_secrets->locked = true;
+        restart();
+        testing::await(LocalStore::open().setToken("account-1", LocalStore::SecretPrompt::allowed));
+        QCOMPARE(m_secrets->values.value("plodwise_token"), QStringLiteral("account-1"));
+        QVERIFY(!prefsOnDisk().contains("plodwise_token"));
+    }
+
+    // Signing out while the keyring is locked must not bring its copy back once it opens.
+    void clearingWhileTheKeyringIsLockedOutlivesItsCopy() {
+        m_secrets->values.insert("plodwise_token", "account-1");
+        m_secrets->locked = true;
+        testing::await(LocalStore::open().clearToken());
+        m_secrets->locked = false;
+        restart();
+        QCOMPARE(testing::await(LocalStore::open().getToken()), std::optional<QString>());
+        // The next token replaces both.
+        testing::await(LocalStore::open().setToken("guest-2"));
+        QCOMPARE(m_secrets->values.value("plodwise_token"), QStringLiteral("guest-2"));
+        QVERIFY(!prefsOnDisk().contains("plodwise_token"));
+        restart();
+        QCOMPARE(testing::await(LocalStore::open().getToken()), QStringLiteral("guest-2"));
+    }
+
+    // The folder of the preferences is its owner's alone: made so, and narrowed when an older
+    // run (or another program) made it open to others.
+    void prefsFolderIsOwnerOnly_data() {
+        QTest::addColumn<bool>("existsOpen");
+        QTest::newRow("made by the store") << false;
+        QTest::newRow("found with mode 0755") << true;
+    }
+    void prefsFolderIsOwnerOnly() {
+        QFETCH(bool, existsOpen);
+        const QString folder = QFileInfo(prefsPath()).absolutePath();
+        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                               QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                               QFileDevice::WriteUser | QFileDevice::ExeUser;
+        if (existsOpen) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::setPermissions(
+                folder, ownerOnly | QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                            QFileDevice::ReadOther | QFileDevice::ExeOther));
+            restart();
+            LocalStore::open(); // loading is enough
+        } else {
+            QVERIFY(!QFileInfo::exists(folder));
+            LocalStore::open().setLocale("en");
+        }
+        QCOMPARE(QFile::permissions(folder), ownerOnly);
+    }
+
     void prefsFileIsOwnerOnly() {
         LocalStore::open().setLocale("en");
         QCOMPARE(QFile::permissions(prefsPath()), QFileDevice::ReadOwner | QFileDevice::WriteOwner |

@@ -1,3 +1,5 @@
+#include "auth/account_actions.h"
+#include "state/next_signal.h"
 #include "state_fixture.h"
 
 #include <QSignalSpy>
@@ -6,6 +8,29 @@
 using namespace plodwise;
 using Reply = FakeHttpServer::Reply;
 using std::chrono::milliseconds;
+
+namespace {
+
+// A set-up that ends when the test says so.
+class LateSetUp : public QObject {
+    Q_OBJECT
+
+signals:
+    void done();
+};
+
+QCoro::Task<void> endsWith(LateSetUp* setUp) {
+    co_await NextSignal<LateSetUp>(setUp, &LateSetUp::done);
+}
+
+PeriodicJobs::Periods reloadPeriods(milliseconds first, milliseconds max) {
+    PeriodicJobs::Periods periods;
+    periods.reloadFirst = first;
+    periods.reloadMax = max;
+    return periods;
+}
+
+} // namespace
 
 class PeriodicJobsTest : public QObject {
     Q_OBJECT
@@ -63,6 +88,101 @@ private slots:
         f.app->tasks().holder().setData({f.taskWithId(1)});
         QVERIFY(!f.app->jobs().tickRunning());
         f.app->reminders().stopRinging(2);
+    }
+
+    // Started while the server cannot answer, the list loads by itself once it can: each
+    // failed load waits twice as long as the one before it, up to the cap.
+    void aFailedLoadIsTriedAgainWithGrowingWaitsUntilTheListShows() {
+        StateFixture f({}, reloadPeriods(milliseconds(20), milliseconds(80)));
+        f.setToken("user-1");
+        // Statuses that say "not now" (a dropped connection is asked again by Qt itself).
+        for (const int status : {503, 502, 503, 504})
+            f.server.enqueueFor("GET /api/auth/me", Reply::empty(status));
+        f.server.setFor("GET /api/tasks", Reply::json(200, QJsonArray{StateFixture::task(1)}));
+        f.app->jobs().start();
+        // The wait set up after each failed load (connected after the jobs, so it sees theirs).
+        QList<qint64> waits;
+        QObject::connect(&f.app->tasks().holder(), &HolderSignals::changed, &f.app->jobs(), [&] {
+            const auto& value = f.app->tasks().holder().peek();
+            if (!value.isLoading() && value.hasError())
+                waits.append(f.app->jobs().reloadPending() ? f.app->jobs().reloadWait().count()
+                                                           : -1);
+        });
+        f.app->tasks().holder().value(); // the screen asks for the list
+        QVERIFY(QTest::qWaitFor([&] { return f.app->tasks().holder().peek().hasData(); }));
+        QCOMPARE(waits, (QList<qint64>{20, 40, 80, 80}));
+        QCOMPARE(f.server.countOf("GET /api/auth/me"), 5);
+        QCOMPARE(f.list().size(), 1);
+        QVERIFY(!f.app->jobs().reloadPending());
+    }
+
+    // Reloading stops when the user signs out, and never starts for a refused token, which
+    // does not pass by itself.
+    void reloadingStopsAtSignOutAndSkipsARefusedToken() {
+        StateFixture f({}, reloadPeriods(milliseconds(20), milliseconds(20)));
+        f.setToken("user-1");
+        f.server.setFor("GET /api/auth/me", Reply::empty(503));
+        f.app->jobs().start();
+        testing::await(f.app->tasks().holder().settled());
+        QVERIFY(f.app->jobs().reloadPending());
+        testing::await(accountSignOut(*f.app));
+        testing::await(f.app->tasks().holder().settled());
+        QVERIFY(f.app->tasks().holder().peek().hasData()); // the empty list of no account
+        QVERIFY(!f.app->jobs().reloadPending());
+        const qsizetype asked = f.server.countOf("GET /api/auth/me");
+        testing::waitPast(milliseconds(60));
+        QCOMPARE(f.server.countOf("GET /api/auth/me"), asked);
+
+        f.server.setFor("GET /api/auth/me", Reply::empty(401));
+        f.setToken("revoked");
+        reloadAccount(*f.app);
+        testing::await(f.app->tasks().holder().settled());
+        QVERIFY(f.app->tasks().holder().peek().hasError());
+        QVERIFY(!f.app->jobs().reloadPending());
+    }
+
+    // No reminder rings before the notification service is set up: a reminder that comes due
+    // meanwhile rings when the set-up ends.
+    void remindersWaitForTheNotifierSetUp() {
+        StateFixture f;
+        QJsonObject due = StateFixture::task(1);
+        due.insert("reminderAt", berlinAt(2025, 3, 10, 8, 59).toMSecsSinceEpoch());
+        f.signedInWith({due});
+        LateSetUp setUp;
+        f.app->jobs().holdRemindersUntil(endsWith(&setUp), std::chrono::minutes(1));
+        f.app->jobs().start();
+        f.app->jobs().tick();
+        QVERIFY(f.app->reminders().ringing().isEmpty());
+        QCOMPARE(f.notifier.chimes, 0);
+
+        QSignalSpy released(&f.app->jobs(), &PeriodicJobs::remindersReleased);
+        emit setUp.done();
+        QVERIFY(released.wait());
+        QVERIFY(!f.app->jobs().remindersHeld());
+        QCOMPARE(f.app->reminders().ringing(), QSet<qint64>{1});
+        QCOMPARE(f.notifier.chimes, 1);
+        f.app->reminders().stopRinging(1);
+    }
+
+    // A set-up that hangs holds the reminders only until the bound.
+    void aHangingNotifierSetUpHoldsRemindersOnlyUntilTheBound() {
+        StateFixture f;
+        QJsonObject due = StateFixture::task(1);
+        due.insert("reminderAt", berlinAt(2025, 3, 10, 8, 59).toMSecsSinceEpoch());
+        f.signedInWith({due});
+        LateSetUp setUp;
+        QSignalSpy released(&f.app->jobs(), &PeriodicJobs::remindersReleased);
+        f.app->jobs().holdRemindersUntil(endsWith(&setUp), milliseconds(50));
+        f.app->jobs().start();
+        QVERIFY(f.app->jobs().remindersHeld());
+        QVERIFY(released.wait());
+        QCOMPARE(f.app->reminders().ringing(), QSet<qint64>{1});
+        f.app->reminders().stopRinging(1);
+
+        // Its late end changes nothing.
+        emit setUp.done();
+        testing::waitPast(milliseconds(0));
+        QCOMPARE(released.size(), 1);
     }
 
     void stopEndsEveryTimer() {

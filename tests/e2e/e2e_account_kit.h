@@ -65,7 +65,11 @@ struct ServerAccountFixture {
     std::unique_ptr<plodwise::AppState> app;
     std::unique_ptr<QWidget> window;
 
-    explicit ServerAccountFixture(std::shared_ptr<plodwise::UrlOpener> opener = {}) {
+    // `browserSignIn`: what the deployment's sign-in page is taken to offer (the reference
+    // server's page stands in for Google's where a test needs the dialog's browser button).
+    explicit ServerAccountFixture(
+        std::shared_ptr<plodwise::UrlOpener> opener = {},
+        plodwise::BrowserSignIn browserSignIn = plodwise::BrowserSignIn::none) {
         plodwise::LocalStore::configure(
             {{dir.filePath("preferences.json"), dir.filePath("Plodwise")},
              std::make_shared<FakeSecretStore>()});
@@ -75,6 +79,7 @@ struct ServerAccountFixture {
         config.settings = ApiFixture::settingsFor(server.baseUrl());
         config.settings.signInPageUrl =
             QUrl(server.baseUrl().toString().replace("/api", "/connect.html"));
+        config.settings.browserSignIn = browserSignIn;
         if (opener)
             config.urlOpener = std::move(opener);
         app = std::make_unique<plodwise::AppState>(config);

@@ -68,7 +68,7 @@ private slots:
 
     void signInThroughTheBrowser() {
         auto user = std::make_shared<ChromiumUser>();
-        ServerAccountFixture f(user);
+        ServerAccountFixture f(user, BrowserSignIn::google);
         // The account exists; this installation is not signed in.
         AuthApi& auth = f.app->authApi();
         testing::await(auth.sendVerificationCode(kEmail, QStringLiteral("en")));

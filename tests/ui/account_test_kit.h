@@ -46,7 +46,9 @@ struct AccountFixture : ApiFixture {
     std::unique_ptr<plodwise::AppState> app;
     std::unique_ptr<QWidget> window;
 
-    AccountFixture() {
+    // `browserSignIn`: what the deployment's sign-in page offers (none, as the reference
+    // server's).
+    explicit AccountFixture(plodwise::BrowserSignIn browserSignIn = plodwise::BrowserSignIn::none) {
         server.setFor("POST /api/auth/guest",
                       FakeHttpServer::Reply{201, R"({"token":"guest-1","userId":1})"});
         server.setFor("GET /api/auth/me",
@@ -59,6 +61,7 @@ struct AccountFixture : ApiFixture {
         plodwise::AppState::Config config;
         config.clock = &clock;
         config.settings = settingsFor(server.baseUrl());
+        config.settings.browserSignIn = browserSignIn;
         config.urlOpener = browser;
         config.browserSignInWait = std::chrono::milliseconds(1500);
         app = std::make_unique<plodwise::AppState>(config);

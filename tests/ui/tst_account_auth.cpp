@@ -1,6 +1,7 @@
 // The sign-in and registration dialog against the fake server: the checks before anything is
 // sent, the guest's tasks at sign-in, the code cooldown, the browser sign-in.
 #include "account/auth_dialog.h"
+#include "account/auth_parts.h"
 #include "account/code_cooldown.h"
 #include "account/segment_bar.h"
 #include "account_test_kit.h"
@@ -47,6 +48,12 @@ class AccountAuthTest : public QObject {
 
     AuthDialog* open(bool registerMode = false, std::optional<QString> email = std::nullopt) {
         return showAuthDialog(f->window.get(), *f->app, {registerMode, std::move(email)});
+    }
+
+    // The fixture of a deployment whose sign-in page offers Google's sign-in.
+    void offerGoogle() {
+        f.reset();
+        f = std::make_unique<AccountFixture>(BrowserSignIn::google);
     }
 
     void fill(AuthDialog* d, const QString& email, const QString& password,
@@ -141,6 +148,33 @@ private slots:
         QVERIFY(gone(d));
         QCOMPARE(f->token(), QStringLiteral("user-1"));
         QCOMPARE(testing::await(f->app->gate().future()), AuthGate::ready);
+    }
+
+    // A keyring that would ask for a password is left alone for a guest; a sign-in to an
+    // account may make it ask, and the dialog says why before it does.
+    void theKeyringMayAskOnlyAtAnAccountSignInAndIsToldWhy() {
+        f->secrets->locked = true;
+        QPointer<AuthDialog> d;
+        bool told = false;
+        f->secrets->beforeWrite = [&] {
+            told = d && d->keyringNote()->isVisible();
+        };
+        d = open();
+        clickOn(d->guestButton());
+        QVERIFY(gone(d));
+        testing::await(f->app->tasks().holder().future()); // the guest account is made
+        QCOMPARE(f->token(), QStringLiteral("guest-1"));
+        QVERIFY(f->secrets->values.isEmpty());
+
+        f->server.setFor(kLogin, FakeHttpServer::Reply{200, R"({"token":"user-1","userId":2})"});
+        d = open();
+        QVERIFY(d->keyringNote()->isHidden());
+        fill(d, QStringLiteral("a@b.co"), QStringLiteral("pw"));
+        submitAndSettle(d);
+        QVERIFY(gone(d));
+        QVERIFY(told);
+        QCOMPARE(f->secrets->values.value("plodwise_token"), QStringLiteral("user-1"));
+        QCOMPARE(f->token(), QStringLiteral("user-1"));
     }
 
     void refusedSignInShowsTheServersMessageOrTheNetworkOne() {
@@ -346,6 +380,7 @@ private slots:
     // The browser hands a token to the loopback port; the waiting dialog takes it like a
     // password sign-in. While it waits, nothing else can be started.
     void browserSignInTakesTheHandedBackToken() {
+        offerGoogle();
         f->browser->token = QStringLiteral("user-7");
         QPointer<AuthDialog> d = open();
         clickOn(d->googleButton());
@@ -362,12 +397,38 @@ private slots:
 
     // A wait that runs out ends quietly: no error, the buttons come back.
     void browserSignInThatTimesOutShowsNothing() {
+        offerGoogle();
         QPointer<AuthDialog> d = open();
         clickOn(d->googleButton());
         QVERIFY(QTest::qWaitFor([&] { return !d->isBusy(); }, 10000));
         QVERIFY(d->errorBox()->message().isEmpty());
         QVERIFY(d->googleButton()->isEnabled());
         QVERIFY(!f->token());
+    }
+
+    // The dialog promises only the sign-in the deployment offers: Google's button with its
+    // label where Google is offered, and neither it nor its "or" where nothing is (a click
+    // would open the server's own e-mail and password page).
+    void browserSignInShowsOnlyWhereTheDeploymentOffersIt() {
+        AuthDialog* d = open();
+        QVERIFY(!d->googleButton());
+        QCOMPARE(d->findChildren<OrDivider*>().size(), 1); // the guest's
+        for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
+            QVERIFY2(!b->text().contains(QStringLiteral("Google")), qPrintable(b->text()));
+        d->signInWithBrowser();
+        QVERIFY(!d->isBusy());
+        QVERIFY(f->browser->opened.isEmpty());
+        // From the keyboard, the main button leads straight to the guest button.
+        d->submitButton()->setFocus();
+        QTest::keyClick(d->submitButton(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), d->guestButton());
+
+        offerGoogle();
+        d = open();
+        QVERIFY(d->googleButton());
+        QVERIFY(d->googleButton()->isVisible());
+        QCOMPARE(d->googleButton()->text(), QStringLiteral("Continue with Google"));
+        QCOMPARE(d->findChildren<OrDivider*>().size(), 2);
     }
 
     void forgotPasswordOpensTheResetDialogAbove() {
@@ -392,6 +453,7 @@ private slots:
     // From the keyboard alone: Tab goes down the form as laid out, and every control a person
     // can reach has a name for assistive tools.
     void keyboardOrderAndNames() {
+        offerGoogle();
         AuthDialog* d = open();
         QTRY_VERIFY(d->emailField()->hasFocus());
         QList<QWidget*> order;

@@ -34,32 +34,6 @@ bool isTransportLevel(QNetworkReply::NetworkError e) {
     return e > QNetworkReply::NoError && e < QNetworkReply::ContentAccessDenied;
 }
 
-TransportError mapReplyError(QNetworkReply* reply) {
-    using K = TransportError::Kind;
-    const QString message = reply->errorString();
-    switch (reply->error()) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-        return TransportError(K::connectionError, message, true);
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::ProxyTimeoutError:
-        return TransportError(K::receiveTimeout, message, true);
-    case QNetworkReply::SslHandshakeFailedError:
-        return TransportError(K::badCertificate, message);
-    case QNetworkReply::OperationCanceledError:
-        return TransportError(K::cancelled, message);
-    default:
-        return TransportError(K::unknown, message);
-    }
-}
-
 // The time-outs of one reply: a connect time-out until the request is on its way, then a
 // receive time-out that every arriving byte restarts.
 class ReplyDeadlines {
@@ -122,11 +96,11 @@ ApiResponse answerOf(QNetworkReply& reply, std::optional<TransportError::Kind> t
                                             : QStringLiteral("the server took too long to answer"));
     const QNetworkReply::NetworkError error = reply.error();
     if (isTransportLevel(error))
-        throw mapReplyError(&reply);
+        throw transportErrorOf(reply);
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         if (error != QNetworkReply::NoError)
-            throw mapReplyError(&reply);
+            throw transportErrorOf(reply);
         throw TransportError(K::badResponse, QStringLiteral("answer without a status"));
     }
     ApiResponse response{status.toInt(), decodeBody(reply.readAll())};

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkReply>
 #include <cmath>
 
 namespace plodwise {
@@ -39,6 +40,32 @@ TransportError::TransportError(Kind kind, const QString& message, bool socketCau
     , m_socketCause(socketCause)
     , m_statusCode(statusCode)
     , m_body(std::move(body)) {}
+
+TransportError transportErrorOf(const QNetworkReply& reply) {
+    using K = TransportError::Kind;
+    const QString message = reply.errorString();
+    switch (reply.error()) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return TransportError(K::connectionError, message, true);
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+        return TransportError(K::receiveTimeout, message, true);
+    case QNetworkReply::SslHandshakeFailedError:
+        return TransportError(K::badCertificate, message);
+    case QNetworkReply::OperationCanceledError:
+        return TransportError(K::cancelled, message);
+    default:
+        return TransportError(K::unknown, message);
+    }
+}
 
 FeedbackRateLimited::FeedbackRateLimited(qint64 retryAfterSeconds)
     : std::runtime_error("feedback rate limited")

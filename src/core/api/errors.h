@@ -9,6 +9,8 @@
 #include <optional>
 #include <stdexcept>
 
+class QNetworkReply;
+
 namespace plodwise {
 
 // The server answered but refused the request (or, from the auth endpoints, no answer came).
@@ -67,6 +69,10 @@ private:
     std::optional<int> m_statusCode;
     QJsonValue m_body;
 };
+
+// What a reply that failed below HTTP (no connection, proxy, time-out, TLS) is to callers: the
+// one mapping for the API client and the updater.
+TransportError transportErrorOf(const QNetworkReply& reply);
 
 // The server refused feedback for being sent too often.
 class FeedbackRateLimited : public std::runtime_error {

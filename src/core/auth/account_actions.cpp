@@ -34,7 +34,8 @@ QCoro::Task<ServicesPtr> requireSession(AppState& app) {
     co_return services;
 }
 
-QCoro::Task<SignInOutcome> completeSignIn(AppState& app, QString token, bool checkTasks) {
+QCoro::Task<SignInOutcome> completeSignIn(AppState& app, QString token, bool checkTasks,
+                                          std::function<void()> beforeKeyringPrompt) {
     LocalStore store = LocalStore::open();
     // Its requests carry whatever token is stored when they go out.
     TaskApi tasks(app.makeClient());
@@ -70,7 +71,12 @@ QCoro::Task<SignInOutcome> completeSignIn(AppState& app, QString token, bool che
         }
     }
 
-    co_await store.setToken(token);
+    // The user signed in to an account: keeping its token may ask for the keyring's password,
+    // and the user hears why first.
+    const bool mayPrompt = co_await store.keepingTokenMayPrompt();
+    if (mayPrompt && beforeKeyringPrompt)
+        beforeKeyringPrompt();
+    co_await store.setToken(token, LocalStore::SecretPrompt::allowed);
     store.setGuestChosen(false);
     if (replaces) {
         try {

@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -43,8 +44,10 @@ enum class SignInOutcome {
 
 // Takes over a token from a sign-in, a registration or the browser. When it replaces another
 // session (a guest's), the guest's tasks move into the account; with `checkTasks` a sign-in
-// that would mix a guest's tasks with an account's own is refused instead.
-QCoro::Task<SignInOutcome> completeSignIn(AppState& app, QString token, bool checkTasks);
+// that would mix a guest's tasks with an account's own is refused instead. The token may go to
+// a keyring that asks the user for its password: `beforeKeyringPrompt` runs just before that.
+QCoro::Task<SignInOutcome> completeSignIn(AppState& app, QString token, bool checkTasks,
+                                          std::function<void()> beforeKeyringPrompt = {});
 
 // Signs in through the web browser with this installation's device id; nothing when the wait
 // ran out.

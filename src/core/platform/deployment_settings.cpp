@@ -25,6 +25,18 @@ void take(const QJsonObject& json, const char* key, QUrl& into) {
         into = url;
 }
 
+void take(const QJsonObject& json, const char* key, BrowserSignIn& into) {
+    QString text;
+    take(json, key, text);
+    if (text.isEmpty())
+        return;
+    if (text == QLatin1String("google"))
+        into = BrowserSignIn::google;
+    else
+        qDebug() << "plodwise.json:" << key << "names no known sign-in:" << text
+                 << "; offering none";
+}
+
 } // namespace
 
 DeploymentSettings DeploymentSettings::fromFile(const QString& path) {
@@ -45,6 +57,7 @@ DeploymentSettings DeploymentSettings::fromFile(const QString& path) {
     take(json, "clientKind", settings.clientKind);
     take(json, "desktopKey", settings.desktopKey);
     take(json, "publisherKey", settings.publisherKey);
+    take(json, "browserSignIn", settings.browserSignIn);
     return settings;
 }
 

@@ -5,6 +5,12 @@
 
 namespace plodwise {
 
+// Which sign-in the deployment's page at signInPageUrl offers in the browser.
+enum class BrowserSignIn {
+    none,   // nothing beyond the dialog's own e-mail and password (the reference server)
+    google, // Google's sign-in: the dialog offers "Continue with Google"
+};
+
 // The values that differ between deployments. Read from plodwise.json beside the executable;
 // every value it does not give falls back to the local reference server.
 struct DeploymentSettings {
@@ -17,6 +23,8 @@ struct DeploymentSettings {
     QString desktopKey = QStringLiteral("56f66e62c8da46ed5111d7fff81924bb6a38ecaad8cc2f36");
     // Ed25519 public key (hex) that signs update downloads; empty: no update is trusted.
     QString publisherKey;
+    // "google" in the file; absent or empty: none. The dialog promises only what is offered.
+    BrowserSignIn browserSignIn = BrowserSignIn::none;
 
     // Reads the JSON file; a missing or unreadable file, or a member of the wrong type, keeps
     // the default of that member.

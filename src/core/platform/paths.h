@@ -14,4 +14,10 @@ struct StorePaths {
 // else $XDG_DATA_HOME/Plodwise.
 StorePaths defaultStorePaths();
 
+// Makes the folder (with any missing parents) and keeps it to its owner: a new folder is created
+// with mode 0700, one that exists with wider rights is narrowed to 0700 when it belongs to this
+// user. A folder of another user, or a link, is left as it is (and logged). False when it does
+// not exist afterwards.
+bool ensureOwnerOnlyFolder(const QString& dir);
+
 } // namespace plodwise

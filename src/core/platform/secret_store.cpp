@@ -1,6 +1,13 @@
 #include "platform/secret_store.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
 #include <QDebug>
 #include <QPointer>
 #include <QTimer>
@@ -12,6 +19,35 @@ namespace plodwise {
 namespace {
 
 const QString kService = QStringLiteral("Plodwise");
+
+const QString kSecrets = QStringLiteral("org.freedesktop.secrets");
+const QString kSecretsPath = QStringLiteral("/org/freedesktop/secrets");
+
+// Resumes when the call has its answer: a reply, an error or its time-out (a pending call
+// always ends). The watcher belongs to the wait.
+class DBusAnswer {
+public:
+    explicit DBusAnswer(QDBusPendingCall call)
+        : m_call(std::move(call)) {}
+
+    bool await_ready() const { return m_call.isFinished(); }
+    void await_suspend(std::coroutine_handle<> waiting) {
+        m_watcher = new QDBusPendingCallWatcher(m_call);
+        QObject::connect(m_watcher, &QDBusPendingCallWatcher::finished, m_watcher,
+                         [waiting] { waiting.resume(); });
+    }
+    QDBusMessage await_resume() {
+        // Resumed inside the watcher's signal: it may not be deleted now.
+        if (m_watcher)
+            m_watcher->deleteLater();
+        m_watcher = nullptr;
+        return m_call.reply();
+    }
+
+private:
+    QDBusPendingCall m_call;
+    QDBusPendingCallWatcher* m_watcher = nullptr;
+};
 
 // Resumes when the job has finished or the time is up, whichever comes first. It resumes inside
 // the job's signal, while the job (which deletes itself later) can still be read. (QCoro 0.8's
@@ -81,6 +117,46 @@ bool answered(const std::optional<QKeychain::Error>& error) {
 
 KeychainSecretStore::KeychainSecretStore(std::chrono::milliseconds timeout)
     : m_timeout(timeout) {}
+
+// Values go to the default collection. Only its state is read here: neither Unlock nor
+// CreateCollection is called, so the question itself never makes the desktop prompt.
+QCoro::Task<SecretStore::Access> KeychainSecretStore::access() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        co_return Access::missing;
+    const int timeout = int(m_timeout.count());
+
+    QDBusMessage readAlias = QDBusMessage::createMethodCall(
+        kSecrets, kSecretsPath, QStringLiteral("org.freedesktop.Secret.Service"),
+        QStringLiteral("ReadAlias"));
+    readAlias << QStringLiteral("default");
+    const QDBusMessage alias = co_await DBusAnswer(bus.asyncCall(readAlias, timeout));
+    if (alias.type() != QDBusMessage::ReplyMessage || alias.arguments().isEmpty()) {
+        qDebug().noquote() << "secret service did not answer:" << alias.errorMessage();
+        co_return Access::missing;
+    }
+    const QString collection = qdbus_cast<QDBusObjectPath>(alias.arguments().constFirst()).path();
+    // No default collection yet: the first value would make the desktop ask for a password
+    // for a new one.
+    if (collection.isEmpty() || collection == QLatin1String("/"))
+        co_return Access::prompts;
+
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kSecrets, collection, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+    const QDBusMessage locked = co_await DBusAnswer(bus.asyncCall(get, timeout));
+    if (locked.type() != QDBusMessage::ReplyMessage || locked.arguments().isEmpty()) {
+        // Cannot tell: take it as locked rather than risk a prompt.
+        qDebug().noquote() << "secret service did not say whether it is locked:"
+                           << locked.errorMessage();
+        co_return Access::prompts;
+    }
+    const QVariant value = qdbus_cast<QDBusVariant>(locked.arguments().constFirst()).variant();
+    if (value.typeId() != QMetaType::Bool || value.toBool())
+        co_return Access::prompts;
+    co_return Access::open;
+}
 
 QCoro::Task<SecretStore::Read> KeychainSecretStore::read(QString key) {
     auto* job = new QKeychain::ReadPasswordJob(kService);

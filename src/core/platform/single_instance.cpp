@@ -5,7 +5,6 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDebug>
-#include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -44,7 +43,8 @@ QString SingleInstance::defaultLockFile() {
 }
 
 bool SingleInstance::claim() {
-    QDir().mkpath(QFileInfo(m_lockFile).absolutePath());
+    // The lock sits beside the preferences: the first start makes their folder, the user's alone.
+    ensureOwnerOnlyFolder(QFileInfo(m_lockFile).absolutePath());
     auto lock = std::make_unique<QLockFile>(m_lockFile);
     // Held for the whole run, so no age makes it stale; a lock whose process is gone is.
     lock->setStaleLockTime(0);

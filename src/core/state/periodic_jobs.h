@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <chrono>
 
@@ -8,10 +10,11 @@ namespace plodwise {
 
 class AppState;
 
-// The program's periodic work while its screen is up: the reminder tick, and the replay of the
-// offline queue (once right after start, then at intervals). Timers run only between start()
-// and stop(), and only while they have something to do: the tick while the list holds a
-// reminder, the replay while the queue holds operations.
+// The program's periodic work while its screen is up: the reminder tick, the replay of the
+// offline queue (once right after start, then at intervals), and loading a failed list again.
+// Timers run only between start() and stop(), and only while they have something to do: the
+// tick while the list holds a reminder, the replay while the queue holds operations, the
+// reload while the list's load failed in a way that may pass by itself.
 class PeriodicJobs : public QObject {
     Q_OBJECT
 
@@ -19,6 +22,10 @@ public:
     struct Periods {
         std::chrono::milliseconds reminderTick = std::chrono::seconds(5);
         std::chrono::milliseconds drain = std::chrono::seconds(30);
+        // After a failed load: the first wait before loading again, doubled after every
+        // failure up to the cap, so an unreachable server is not asked over and over.
+        std::chrono::milliseconds reloadFirst = std::chrono::seconds(5);
+        std::chrono::milliseconds reloadMax = std::chrono::minutes(5);
     };
 
     PeriodicJobs(AppState& app, Periods periods);
@@ -30,23 +37,44 @@ public:
     bool isStarted() const { return m_started; }
     bool tickRunning() const { return m_tick.isActive(); }
     bool drainRunning() const { return m_drain.isActive(); }
+    bool reloadPending() const { return m_reload.isActive(); }
+    // The wait of the pending reload.
+    std::chrono::milliseconds reloadWait() const { return m_reload.intervalAsDuration(); }
 
     // One reminder tick: the due reminders of the current list ring, and are reported.
+    // Nothing rings while reminders are held.
     void tick();
+
+    // Reminders ring only once `setUp` (the notification service's set-up) has ended, or once
+    // `bound` has passed without that: a service that hangs must not keep them silent. What
+    // came due meanwhile rings at the release.
+    void holdRemindersUntil(QCoro::Task<void> setUp, std::chrono::milliseconds bound);
+    bool remindersHeld() const { return m_remindersHeld; }
 
 signals:
     // A tick found due reminders; the message to show for them.
     void remindersDue(const QString& title, const QString& body);
+    void remindersReleased();
 
 private:
+    static QCoro::Task<void> releaseAfter(QCoro::Task<void> setUp, QPointer<PeriodicJobs> self);
+    void releaseReminders();
     void updateTick();
     void updateDrain(int queued);
+    void updateReload();
     void drain();
+    void reload();
 
     AppState& m_app;
+    Periods m_periods;
     QTimer m_tick;
     QTimer m_drain;
+    QTimer m_reload;
+    QTimer m_holdBound;
+    // The wait before the next reload; back to the first once a list has loaded.
+    std::chrono::milliseconds m_nextReloadWait;
     bool m_started = false;
+    bool m_remindersHeld = false;
 };
 
 } // namespace plodwise

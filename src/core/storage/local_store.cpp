@@ -76,29 +76,39 @@ QCoro::Task<std::optional<QString>> LocalStore::getToken() {
         co_return cached;
     }
     std::optional<QString> token;
-    bool fromSecrets = false;
-    if (shared->secretsUsable) {
-        const SecretStore::Read read = co_await shared->setup.secrets->read(kToken);
-        shared->secretsUsable = read.available;
-        fromSecrets = read.available && read.value;
-        token = read.value;
-    }
-    if (!fromSecrets) {
-        const QJsonValue stored = shared->prefs.value(kToken);
-        if (!stored.isUndefined() && !stored.isString())
+    // The file's copy is written only when the secret store could not take the token without
+    // asking, so any copy there is older; an empty one stands for a token removed while the
+    // secret store's copy could not be.
+    const QJsonValue stored = shared->prefs.value(kToken);
+    if (!stored.isUndefined()) {
+        if (!stored.isString())
             throw StoreError(QStringLiteral("%1 is not a string").arg(kToken));
-        token = stored.isString() ? std::optional(stored.toString()) : std::nullopt;
+        if (!stored.toString().isEmpty())
+            token = stored.toString();
+    } else if (shared->secretsUsable) {
+        // A locked secret store is not asked: reading from it could make the desktop prompt.
+        const SecretStore::Access access = co_await shared->setup.secrets->access();
+        if (access == SecretStore::Access::open) {
+            const SecretStore::Read read = co_await shared->setup.secrets->read(kToken);
+            shared->secretsUsable = read.available;
+            token = read.value;
+        }
     }
     shared->token = token;
     co_return token;
 }
 
-QCoro::Task<void> LocalStore::setToken(QString token) {
+QCoro::Task<void> LocalStore::setToken(QString token, SecretPrompt prompt) {
     const auto shared = m_shared;
     bool kept = false;
     if (shared->secretsUsable) {
-        kept = co_await shared->setup.secrets->write(kToken, token);
-        shared->secretsUsable = kept;
+        const SecretStore::Access access = co_await shared->setup.secrets->access();
+        if (access == SecretStore::Access::open ||
+            (access == SecretStore::Access::prompts && prompt == SecretPrompt::allowed)) {
+            // Refused (a prompt the user cancelled, say): the file keeps it from now on.
+            kept = co_await shared->setup.secrets->write(kToken, token);
+            shared->secretsUsable = kept;
+        }
     }
     if (kept)
         shared->prefs.remove(kToken); // an older fallback copy must not outlive it
@@ -109,10 +119,30 @@ QCoro::Task<void> LocalStore::setToken(QString token) {
 
 QCoro::Task<void> LocalStore::clearToken() {
     const auto shared = m_shared;
-    if (shared->secretsUsable)
-        shared->secretsUsable = co_await shared->setup.secrets->remove(kToken);
-    shared->prefs.remove(kToken);
+    // A copy the secret store may still hold once it is open again.
+    bool copyLeft = false;
+    if (shared->secretsUsable) {
+        const SecretStore::Access access = co_await shared->setup.secrets->access();
+        if (access == SecretStore::Access::open) {
+            shared->secretsUsable = co_await shared->setup.secrets->remove(kToken);
+            copyLeft = !shared->secretsUsable;
+        } else {
+            copyLeft = access == SecretStore::Access::prompts;
+        }
+    }
+    if (copyLeft)
+        shared->prefs.set(kToken, QString()); // wins over that copy (see getToken)
+    else
+        shared->prefs.remove(kToken);
     shared->token = std::optional<QString>();
+}
+
+QCoro::Task<bool> LocalStore::keepingTokenMayPrompt() {
+    const auto shared = m_shared;
+    if (!shared->secretsUsable)
+        co_return false;
+    const SecretStore::Access access = co_await shared->setup.secrets->access();
+    co_return access == SecretStore::Access::prompts;
 }
 
 std::optional<QString> LocalStore::durableDeviceIdFile() const {

@@ -37,11 +37,19 @@ public:
     // Replaces how the process's store is made, and forgets what was loaded.
     static void configure(Setup setup);
 
-    // The bearer token lives in the secret store; without one it falls back to the
-    // preferences file.
+    // Whether keeping the token may make the desktop ask the user for the keyring's password
+    // (to unlock it, or to make a new one). Only a sign-in to an account allows it, and says
+    // why first; everything else keeps to a keyring that is open already.
+    enum class SecretPrompt { never, allowed };
+
+    // The bearer token lives in the secret store where that asks nothing of the user (or the
+    // user signed in to an account); otherwise in the owner-only preferences file, whose copy
+    // then wins over an older one in the secret store.
     QCoro::Task<std::optional<QString>> getToken();
-    QCoro::Task<void> setToken(QString token);
+    QCoro::Task<void> setToken(QString token, SecretPrompt prompt = SecretPrompt::never);
     QCoro::Task<void> clearToken();
+    // Whether setToken(…, SecretPrompt::allowed) may now make the desktop ask for a password.
+    QCoro::Task<bool> keepingTokenMayPrompt();
 
     // The identifier sent with every request; the durable file wins over the preference.
     QString deviceId();

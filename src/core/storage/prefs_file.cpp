@@ -1,5 +1,6 @@
 #include "storage/prefs_file.h"
 
+#include "platform/paths.h"
 #include "storage/store_error.h"
 
 #include <QDebug>
@@ -31,6 +32,10 @@ PrefsFile::PrefsFile(QString path, QJsonObject values)
     , m_values(std::move(values)) {}
 
 PrefsFile PrefsFile::load(const QString& path) {
+    // A folder made before it was kept to its owner (or by another program) is narrowed now.
+    const QString dir = QFileInfo(path).absolutePath();
+    if (QFileInfo(dir).isDir())
+        ensureOwnerOnlyFolder(dir);
     QFile file(path);
     if (!file.exists())
         return PrefsFile(path, {});
@@ -74,12 +79,8 @@ void PrefsFile::remove(const QString& key) {
 void PrefsFile::write(const QJsonObject& values) const {
     const QFileInfo info(m_path);
     const QString dir = info.absolutePath();
-    if (!QFileInfo::exists(dir)) {
-        if (!QDir().mkpath(dir))
-            throw StoreError(QStringLiteral("cannot create %1").arg(dir));
-        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                       QFileDevice::ExeOwner);
-    }
+    if (!QFileInfo::exists(dir) && !ensureOwnerOnlyFolder(dir))
+        throw StoreError(QStringLiteral("cannot create %1").arg(dir));
 
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))

@@ -33,27 +33,6 @@ struct DeleteLater {
 constexpr qint64 kManifestLimit = 1024 * 1024;
 constexpr qint64 kSignatureLimit = 4096;
 
-TransportError replyFailure(QNetworkReply& reply) {
-    const QString message = reply.errorString();
-    switch (reply.error()) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:
-        return TransportError(Kind::connectionError, message, true);
-    case QNetworkReply::TimeoutError:
-        return TransportError(Kind::receiveTimeout, message, true);
-    case QNetworkReply::SslHandshakeFailedError:
-        return TransportError(Kind::badCertificate, message);
-    case QNetworkReply::OperationCanceledError:
-        return TransportError(Kind::cancelled, message);
-    default:
-        return TransportError(Kind::unknown, message);
-    }
-}
-
 int statusOf(const QNetworkReply& reply) {
     return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
@@ -205,14 +184,14 @@ QCoro::Task<QByteArray> UpdaterService::get(QUrl url, QList<QPair<QByteArray, QB
                              QStringLiteral("the answer of %1 is too large").arg(url.toString()));
     const int status = statusOf(*r);
     if (status == 0)
-        throw replyFailure(*r);
+        throw transportErrorOf(*r);
     if (!isAnswer(status))
         throw TransportError(Kind::badResponse,
                              QStringLiteral("%1 answered %2").arg(url.toString()).arg(status),
                              false, status);
     // A transfer cut short after a good status is still a failure.
     if (r->error() != QNetworkReply::NoError)
-        throw replyFailure(*r);
+        throw transportErrorOf(*r);
     co_return body;
 }
 

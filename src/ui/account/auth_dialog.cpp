@@ -61,14 +61,23 @@ AuthDialog::AuthDialog(AppState& app, bool registerMode, const std::optional<QSt
     layout->addWidget(m_error);
     m_hint = hintLabel(tx("auth.hint"), this);
     layout->addWidget(m_hint);
+    // Shown before the desktop may ask for its keyring's password, so that the prompt does not
+    // come out of nowhere.
+    m_keyringNote = hintLabel(tx("auth.keyringNote"), this);
+    m_keyringNote->hide();
+    layout->addWidget(m_keyringNote);
     m_submit = primaryButton(QString(), this);
     m_submit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     layout->addWidget(m_submit);
-    auto* orGoogle = new OrDivider(this);
-    layout->addWidget(orGoogle);
-    m_google =
-        new WideButton(WideButton::Look::light, QStringLiteral("Continue with Google"), this);
-    layout->addWidget(m_google);
+    // Only what the deployment's sign-in page offers: the reference server's page asks for
+    // the same e-mail and password as this dialog, so there is nothing to offer there.
+    if (app.settings().browserSignIn == BrowserSignIn::google) {
+        layout->addWidget(new OrDivider(this));
+        m_google =
+            new WideButton(WideButton::Look::light, QStringLiteral("Continue with Google"), this);
+        layout->addWidget(m_google);
+        connect(m_google, &QAbstractButton::clicked, this, &AuthDialog::signInWithBrowser);
+    }
     auto* orGuest = new OrDivider(this);
     layout->addWidget(orGuest);
     m_guest = new WideButton(WideButton::Look::outlined, tx("auth.guestBtn"), this);
@@ -88,7 +97,6 @@ AuthDialog::AuthDialog(AppState& app, bool registerMode, const std::optional<QSt
     connect(m_verify, &VerifyRow::sendRequested, this, &AuthDialog::sendCode);
     connect(m_forgot, &QAbstractButton::clicked, this, &AuthDialog::openReset);
     connect(m_submit, &QAbstractButton::clicked, this, &AuthDialog::submit);
-    connect(m_google, &QAbstractButton::clicked, this, &AuthDialog::signInWithBrowser);
     connect(m_guest, &QAbstractButton::clicked, this, &AuthDialog::continueAsGuest);
     connect(m_cooldown, &CodeCooldown::changed, this, &AuthDialog::refresh);
 
@@ -124,7 +132,10 @@ void AuthDialog::refresh() {
     else
         m_submit->setText(registering ? tx("auth.submitRegister") : tx("auth.submitSignIn"));
     m_submit->setEnabled(!m_busy);
-    m_google->setEnabled(!m_busy);
+    if (!m_busy)
+        m_keyringNote->hide(); // it spoke of the sign-in that has ended
+    if (m_google)
+        m_google->setEnabled(!m_busy);
     m_guest->setEnabled(!m_busy);
     m_submit->updateGeometry();
     m_layer.relayout();
@@ -136,6 +147,7 @@ void AuthDialog::retranslate() {
     m_email->setAccessibleName(tx("auth.emailPlaceholder"));
     m_forgot->setText(tx("auth.forgotPassword"));
     m_hint->setText(tx("auth.hint"));
+    m_keyringNote->setText(tx("auth.keyringNote"));
     m_guest->setText(tx("auth.guestBtn"));
     m_guestNote->setText(
         strongRunsHtml(tx("auth.guestNote"), theme::textMuted, theme::textTertiary));
@@ -228,7 +240,12 @@ QCoro::Task<void> AuthDialog::runSubmit(AuthMode mode, QString email, QString pa
 
 QCoro::Task<bool> AuthDialog::onToken(QPointer<AuthDialog> self, AppState& app, QString token,
                                       bool checkTasks) {
-    const SignInOutcome outcome = co_await completeSignIn(app, token, checkTasks);
+    // A named local: GCC 12 destroys a temporary made inside a co_await expression twice.
+    const std::function<void()> sayWhy = [self] {
+        if (self)
+            self->showKeyringNote(true);
+    };
+    const SignInOutcome outcome = co_await completeSignIn(app, token, checkTasks, sayWhy);
     if (outcome == SignInOutcome::signedIn) {
         if (self)
             self->m_layer.close();
@@ -242,6 +259,11 @@ QCoro::Task<bool> AuthDialog::onToken(QPointer<AuthDialog> self, AppState& app, 
                                {}});
     }
     co_return false;
+}
+
+void AuthDialog::showKeyringNote(bool shown) {
+    m_keyringNote->setVisible(shown);
+    m_layer.relayout();
 }
 
 void AuthDialog::sendCode() {
@@ -290,7 +312,7 @@ QCoro::Task<void> AuthDialog::runSendCode(QString email) {
 }
 
 void AuthDialog::signInWithBrowser() {
-    if (m_busy)
+    if (m_busy || !m_google)
         return;
     m_busy = true;
     setError(std::nullopt);

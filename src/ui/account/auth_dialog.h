@@ -24,8 +24,9 @@ class VerifyRow;
 struct AuthErr;
 
 // Where an identity comes from: sign in with e-mail and password, register with a mailed
-// code, sign in through the browser, or go on as a guest. It cannot be dismissed; it closes
-// after a sign-in or registration, or when the user goes on as a guest.
+// code, sign in through the browser (where the deployment offers it), or go on as a guest. It
+// cannot be dismissed; it closes after a sign-in or registration, or when the user goes on as a
+// guest.
 class AuthDialog : public QWidget {
     Q_OBJECT
 
@@ -47,10 +48,13 @@ public:
     AuthErrorBox* errorBox() const { return m_error; }
     DialogButton* submitButton() const { return m_submit; }
     SegmentBar* tabs() const { return m_tabs; }
+    // Null where the deployment offers no sign-in in the browser.
     QAbstractButton* googleButton() const { return m_google; }
     QAbstractButton* guestButton() const { return m_guest; }
     QAbstractButton* forgotLink() const { return m_forgot; }
     QLabel* guestNote() const { return m_guestNote; }
+    // The line that says why the desktop may ask for its keyring's password.
+    QLabel* keyringNote() const { return m_keyringNote; }
     const CodeCooldown& cooldown() const { return *m_cooldown; }
 
     void setMode(AuthMode mode);
@@ -73,6 +77,7 @@ private:
                                      bool checkTasks);
 
     void setError(std::optional<AuthErr> error);
+    void showKeyringNote(bool shown);
     AuthErr emailExists(const QString& email);
     AuthErr refusal(bool network, const QString& message) const;
     void switchToLogin();
@@ -96,9 +101,10 @@ private:
     QAbstractButton* m_forgot;
     AuthErrorBox* m_error;
     QLabel* m_hint;
+    QLabel* m_keyringNote;
     DialogButton* m_submit;
     QList<QLabel*> m_orLabels;
-    QAbstractButton* m_google;
+    QAbstractButton* m_google = nullptr;
     QAbstractButton* m_guest;
     QLabel* m_guestNote;
 };

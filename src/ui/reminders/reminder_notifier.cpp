@@ -31,7 +31,7 @@ const QString kAppName = QStringLiteral("Plodwise");
 const QString kChimeUrl = QStringLiteral("qrc:/assets/reminder_chime.wav");
 const QString kLogoResource = QStringLiteral(":/assets/app_logo.png");
 
-// Start-up waits for the setup, so a hung service must not hold it for long.
+// The first reminders wait for the set-up, so a hung service must not hold it for long.
 constexpr int kSetupTimeoutMs = 3000;
 constexpr int kNotifyTimeoutMs = 10000;
 constexpr int kTrayMessageMs = 10000;
