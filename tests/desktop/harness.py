@@ -354,6 +354,13 @@ class Server:
         os.makedirs(folder, exist_ok=True)
         self.port = _free_port()
         self.desktop_key = secrets.token_hex(24)
+        self.time_zone = time_zone
+        self.start()
+
+    def start(self):
+        """Starts it on its port and database (again, after stop())."""
+        folder = self.folder
+        time_zone = self.time_zone
         self.log_path = os.path.join(folder, "server.log")
         self.process = _spawn(
             [os.environ["PLODWISE_SERVER"], "--listen", "127.0.0.1:%d" % self.port,
