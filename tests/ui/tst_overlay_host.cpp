@@ -227,10 +227,15 @@ void TstOverlayHost::focusCannotLeaveAModalLayer() {
     QCOMPARE(QApplication::focusWidget(), m_shellEdit);
 }
 
+// Round in both directions, over every control: the one focused at the opening (here the
+// second) is no stop that Tab comes back to.
 void TstOverlayHost::tabAndShiftTabGoRoundInsideAModalLayer() {
     auto* card = new Card;
-    const LayerHandle layer = m_host->addLayer(card, LayerOptions::dialog());
-    QCOMPARE(QApplication::focusWidget(), card->first);
+    LayerOptions options = LayerOptions::dialog();
+    options.initialFocus = card->second;
+    const LayerHandle layer = m_host->addLayer(card, options);
+    QCOMPARE(QApplication::focusWidget(), card->second);
+    card->first->setFocus();
     const auto key = [](Qt::Key k) {
         QTest::keyClick(QApplication::focusWidget(), k,
                         k == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);

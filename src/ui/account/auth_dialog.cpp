@@ -122,6 +122,16 @@ void AuthDialog::setMode(AuthMode mode) {
     emit titleChanged(title());
 }
 
+void AuthDialog::resume(AuthMode mode, const std::optional<QString>& email) {
+    setMode(mode);
+    if (email)
+        m_email->setText(*email);
+    m_password->clear();
+    setError(std::nullopt);
+    (m_email->text().isEmpty() ? static_cast<QWidget*>(m_email) : m_password)
+        ->setFocus(Qt::OtherFocusReason);
+}
+
 void AuthDialog::refresh() {
     const bool registering = m_mode == AuthMode::registration;
     m_verify->setVisible(registering);
@@ -372,6 +382,15 @@ AuthDialog* showAuthDialog(QWidget* anyWidget, AppState& app, AuthDialogOptions 
     QObject::connect(dialog, &AuthDialog::titleChanged, dialog,
                      [dialog](const QString& title) { setDialogTitle(dialog, title); });
     return dialog;
+}
+
+AuthDialog* returnToAuthDialog(QWidget* anyWidget, AppState& app, AuthDialogOptions options) {
+    AuthDialog* open = anyWidget->window()->findChild<AuthDialog*>();
+    if (!open)
+        return showAuthDialog(anyWidget, app, std::move(options));
+    open->resume(options.registerMode ? AuthMode::registration : AuthMode::login,
+                 options.prefillEmail);
+    return open;
 }
 
 } // namespace plodwise

@@ -58,6 +58,8 @@ public:
     const CodeCooldown& cooldown() const { return *m_cooldown; }
 
     void setMode(AuthMode mode);
+    // Back on top after another dialog: this tab and address, the password to be typed again.
+    void resume(AuthMode mode, const std::optional<QString>& email);
     void submit();
     void sendCode();
     void signInWithBrowser();
@@ -116,5 +118,9 @@ struct AuthDialogOptions {
 
 // Opens the sign-in dialog over the window holding `anyWidget`.
 AuthDialog* showAuthDialog(QWidget* anyWidget, AppState& app, AuthDialogOptions options = {});
+// The same, for a dialog that ends by handing back to sign-in (a password reset): the sign-in
+// dialog it was opened from, still open beneath, takes the address and the tab, so no second
+// one stacks on it; without one, a new one opens.
+AuthDialog* returnToAuthDialog(QWidget* anyWidget, AppState& app, AuthDialogOptions options);
 
 } // namespace plodwise

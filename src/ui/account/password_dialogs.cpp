@@ -129,7 +129,7 @@ QCoro::Task<void> ResetDialog::runSendCode(QString email) {
                             tx("resetModal.errorSwitchToRegister"), [window, layer, &app, email] {
                                 layer.close();
                                 if (window)
-                                    showAuthDialog(window, app, {true, email});
+                                    returnToAuthDialog(window, app, {true, email});
                             }});
             } else {
                 self->setError(
@@ -175,7 +175,7 @@ QCoro::Task<void> ResetDialog::runSubmit(QString email, QString code, QString pa
         self->m_layer.close();
         if (window) {
             AppToast::show(window, tx("resetModal.successToast"));
-            showAuthDialog(window, app, {false, email});
+            returnToAuthDialog(window, app, {false, email});
         }
     } catch (const ApiException& e) {
         if (self) {

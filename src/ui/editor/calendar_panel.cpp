@@ -212,6 +212,8 @@ QRect CalendarPanel::cellRect(int index) const {
 
 void CalendarPanel::showMonth(QDate month) {
     m_view = firstOfMonth(month);
+    // Named by the month it shows, as its title reads.
+    setAccessibleName(dateformat::bySkeleton(m_view, QStringLiteral("yMMMM"), I18n::intlLocale()));
     const MonthGrid grid = monthGrid(m_view);
     for (int i = 0; i < 42; ++i) {
         const MonthCell& c = grid.cells[i];

@@ -324,8 +324,9 @@ bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && w->window() == m_window && !isInsideOrAbove(w, modal)) {
             // Tab past the last control comes round to the first, Shift+Tab the other way.
-            if (static_cast<QFocusEvent*>(event)->reason() == Qt::BacktabFocusReason)
-                modal->focusLast();
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+                modal->focusEdge(reason == Qt::BacktabFocusReason);
             else
                 modal->focusFirst();
             return true;

@@ -150,19 +150,20 @@ void OverlayLayer::focusFirst() {
     (target ? target : this)->setFocus(Qt::OtherFocusReason);
 }
 
-void OverlayLayer::focusLast() {
+void OverlayLayer::focusEdge(bool last) {
     if (m_options.clickThrough || !m_content)
         return;
-    QWidget* target = nullptr;
-    for (QWidget* w = m_content->previousInFocusChain(); w && w != m_content;
-         w = w->previousInFocusChain()) {
-        if (m_content->isAncestorOf(w) && canTakeFocus(w)) {
+    QWidget* target = canTakeFocus(m_content) && !last ? m_content : nullptr;
+    for (QWidget* w = last ? m_content->previousInFocusChain() : m_content->nextInFocusChain();
+         !target && w && w != m_content;
+         w = last ? w->previousInFocusChain() : w->nextInFocusChain()) {
+        if (m_content->isAncestorOf(w) && canTakeFocus(w))
             target = w;
-            break;
-        }
     }
+    if (!target && last && canTakeFocus(m_content))
+        target = m_content;
     if (target)
-        target->setFocus(Qt::BacktabFocusReason);
+        target->setFocus(last ? Qt::BacktabFocusReason : Qt::TabFocusReason);
     else
         focusFirst();
 }

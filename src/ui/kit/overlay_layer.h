@@ -22,8 +22,9 @@ public:
     void close();
     void dismiss();
     void focusFirst();
-    // The last control Tab reaches inside the content: where Shift+Tab on the first one goes.
-    void focusLast();
+    // The first or the last control Tab reaches inside the content, whatever took the focus
+    // at the opening: where Tab past the last control, or Shift+Tab on the first, goes.
+    void focusEdge(bool last);
     void rememberFocus(QWidget* widget) { m_previousFocus = widget; }
     QWidget* previousFocus() const { return m_previousFocus; }
 
