@@ -13,6 +13,7 @@
 #include "logic/dates.h"
 #include "server_process.h"
 #include "state/app_state.h"
+#include "state_fixture.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -20,14 +21,6 @@
 using namespace plodwise;
 
 namespace {
-
-struct DeleteWhenIdle {
-    void operator()(AppState* app) const {
-        testing::await(app->whenIdle(), 30000);
-        delete app;
-    }
-};
-using StatePtr = std::unique_ptr<AppState, DeleteWhenIdle>;
 
 StatePtr stateFor(const ServerProcess& server) {
     AppState::Config config;

@@ -8,18 +8,7 @@
 
 using namespace plodwise;
 
-namespace {
-
-// Destroys a state once its work is done, so no background work resumes into a destroyed one.
-struct DeleteWhenIdle {
-    void operator()(AppState* app) const {
-        testing::await(app->whenIdle(), 30000);
-        delete app;
-    }
-};
-using StatePtr = std::unique_ptr<AppState, DeleteWhenIdle>;
-
-} // namespace
+namespace {} // namespace
 
 class EndToEndRemindersTest : public QObject {
     Q_OBJECT

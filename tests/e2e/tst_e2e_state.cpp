@@ -3,6 +3,7 @@
 #include "logic/dates.h"
 #include "server_process.h"
 #include "state/app_state.h"
+#include "state_fixture.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -11,15 +12,6 @@
 using namespace plodwise;
 
 namespace {
-
-// Destroys a state once its work is done, so no background work resumes into a destroyed one.
-struct DeleteWhenIdle {
-    void operator()(AppState* app) const {
-        testing::await(app->whenIdle(), 30000);
-        delete app;
-    }
-};
-using StatePtr = std::unique_ptr<AppState, DeleteWhenIdle>;
 
 StatePtr stateFor(const ServerProcess& server) {
     AppState::Config config;

@@ -6,6 +6,15 @@
 
 #include <QJsonArray>
 
+// Destroys a state once its work is done, so no background work resumes into a destroyed one.
+struct DeleteWhenIdle {
+    void operator()(plodwise::AppState* app) const {
+        testing::await(app->whenIdle(), 30000);
+        delete app;
+    }
+};
+using StatePtr = std::unique_ptr<plodwise::AppState, DeleteWhenIdle>;
+
 // Records what the reminder scheduler asks of the desktop, and plays the user's choices on
 // a notification.
 struct RecordingNotifier final : plodwise::Notifier {

@@ -1,5 +1,7 @@
 #include "platform/secret_store.h"
 
+#include "platform/dbus_reply.h"
+
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -22,32 +24,6 @@ const QString kService = QStringLiteral("Plodwise");
 
 const QString kSecrets = QStringLiteral("org.freedesktop.secrets");
 const QString kSecretsPath = QStringLiteral("/org/freedesktop/secrets");
-
-// Resumes when the call has its answer: a reply, an error or its time-out (a pending call
-// always ends). The watcher belongs to the wait.
-class DBusAnswer {
-public:
-    explicit DBusAnswer(QDBusPendingCall call)
-        : m_call(std::move(call)) {}
-
-    bool await_ready() const { return m_call.isFinished(); }
-    void await_suspend(std::coroutine_handle<> waiting) {
-        m_watcher = new QDBusPendingCallWatcher(m_call);
-        QObject::connect(m_watcher, &QDBusPendingCallWatcher::finished, m_watcher,
-                         [waiting] { waiting.resume(); });
-    }
-    QDBusMessage await_resume() {
-        // Resumed inside the watcher's signal: it may not be deleted now.
-        if (m_watcher)
-            m_watcher->deleteLater();
-        m_watcher = nullptr;
-        return m_call.reply();
-    }
-
-private:
-    QDBusPendingCall m_call;
-    QDBusPendingCallWatcher* m_watcher = nullptr;
-};
 
 // Resumes when the job has finished or the time is up, whichever comes first. It resumes inside
 // the job's signal, while the job (which deletes itself later) can still be read. (QCoro 0.8's
@@ -130,7 +106,7 @@ QCoro::Task<SecretStore::Access> KeychainSecretStore::access() {
         kSecrets, kSecretsPath, QStringLiteral("org.freedesktop.Secret.Service"),
         QStringLiteral("ReadAlias"));
     readAlias << QStringLiteral("default");
-    const QDBusMessage alias = co_await DBusAnswer(bus.asyncCall(readAlias, timeout));
+    const QDBusMessage alias = co_await DBusReply(bus.asyncCall(readAlias, timeout));
     if (alias.type() != QDBusMessage::ReplyMessage || alias.arguments().isEmpty()) {
         qDebug().noquote() << "secret service did not answer:" << alias.errorMessage();
         co_return Access::missing;
@@ -145,7 +121,7 @@ QCoro::Task<SecretStore::Access> KeychainSecretStore::access() {
         kSecrets, collection, QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("Get"));
     get << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
-    const QDBusMessage locked = co_await DBusAnswer(bus.asyncCall(get, timeout));
+    const QDBusMessage locked = co_await DBusReply(bus.asyncCall(get, timeout));
     if (locked.type() != QDBusMessage::ReplyMessage || locked.arguments().isEmpty()) {
         // Cannot tell: take it as locked rather than risk a prompt.
         qDebug().noquote() << "secret service did not say whether it is locked:"

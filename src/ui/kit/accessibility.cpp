@@ -4,7 +4,6 @@
 #include "kit/overlay_host.h"
 #include "kit/overlay_layer.h"
 
-#include <QAbstractButton>
 #include <QAccessibleWidget>
 
 #include <optional>
@@ -13,7 +12,6 @@ namespace plodwise {
 namespace {
 
 const char* const kFrame = "plodwiseFrame";
-const char* const kMenuItem = "plodwiseMenuItem";
 const char* const kRole = "plodwiseAccessibleRole";
 
 std::optional<QAccessible::Role> markedRole(const QWidget* widget) {
@@ -83,41 +81,9 @@ private:
     }
 };
 
-// A row of a menu: pressed like a button, a check box row reports its state.
-class MenuItemAccessible : public QAccessibleWidget {
-public:
-    explicit MenuItemAccessible(QAbstractButton* button)
-        : QAccessibleWidget(button, QAccessible::MenuItem) {}
-
-    QString text(QAccessible::Text t) const override {
-        QString s = QAccessibleWidget::text(t);
-        if (t == QAccessible::Name && s.isEmpty())
-            s = button()->text();
-        return s;
-    }
-    QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        if (button()->isCheckable()) {
-            s.checkable = true;
-            s.checked = button()->isChecked();
-        }
-        return s;
-    }
-    QStringList actionNames() const override {
-        return button()->isEnabled() ? QStringList{pressAction()} : QStringList();
-    }
-    void doAction(const QString& name) override {
-        if (name == pressAction() && button()->isEnabled())
-            button()->click();
-    }
-
-private:
-    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
-};
-
-// Every button of the kit. Qt's own interface for a checkable button offers only Toggle and
-// carries it out by flipping the check mark without `clicked`, so the form behind it never
-// hears of the change; and it drops an "&" from the name as if it marked a shortcut. Here
+// Every button of the kit, menu rows included. Qt's own interface for a checkable button offers
+// only Toggle and carries it out by flipping the check mark without `clicked`, so the form behind
+// it never hears of the change; and it drops an "&" from the name as if it marked a shortcut. Here
 // every action is the click itself, and the role says what the control is.
 class ButtonAccessible : public QAccessibleWidget {
 public:
@@ -188,9 +154,6 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
         return nullptr;
     if (widget->property(kFrame).toBool())
         return new FrameAccessible(widget);
-    if (auto* button = qobject_cast<QAbstractButton*>(widget);
-        button && button->property(kMenuItem).toBool())
-        return new MenuItemAccessible(button);
     if (auto* button = qobject_cast<HoverButton*>(widget))
         return new ButtonAccessible(button);
     if (const auto role = markedRole(widget))
@@ -214,8 +177,7 @@ void markAsFrame(QWidget* window) {
 }
 
 void markAsMenuItem(QWidget* button) {
-    installAccessibility();
-    button->setProperty(kMenuItem, true);
+    setAccessibleRole(button, QAccessible::MenuItem);
 }
 
 void setAccessibleRole(QWidget* widget, QAccessible::Role role) {

@@ -1,6 +1,7 @@
 #include "reminders/reminder_notifier.h"
 
 #include "i18n/i18n.h"
+#include "platform/dbus_reply.h"
 #include "reminders/chime_player.h"
 #include "state/fire_and_forget.h"
 
@@ -35,33 +36,6 @@ const QString kLogoResource = QStringLiteral(":/assets/app_logo.png");
 constexpr int kSetupTimeoutMs = 3000;
 constexpr int kNotifyTimeoutMs = 10000;
 constexpr int kTrayMessageMs = 10000;
-
-// Resumes the coroutine when the call has its answer (a reply, an error or a time-out: a
-// pending call always ends). The watcher belongs to the awaiter, not to the notifier, so
-// a notifier deleted meanwhile cannot strand the coroutine.
-class PendingReply {
-public:
-    explicit PendingReply(QDBusPendingCall call)
-        : m_call(std::move(call)) {}
-
-    bool await_ready() const { return m_call.isFinished(); }
-    void await_suspend(std::coroutine_handle<> waiting) {
-        m_watcher = new QDBusPendingCallWatcher(m_call);
-        QObject::connect(m_watcher, &QDBusPendingCallWatcher::finished, m_watcher,
-                         [waiting] { waiting.resume(); });
-    }
-    QDBusMessage await_resume() {
-        // The coroutine resumes inside the watcher's signal, so it may not delete it now.
-        if (m_watcher)
-            m_watcher->deleteLater();
-        m_watcher = nullptr;
-        return m_call.reply();
-    }
-
-private:
-    QDBusPendingCall m_call;
-    QDBusPendingCallWatcher* m_watcher = nullptr;
-};
 
 QString errorText(const QDBusMessage& reply) {
     if (reply.errorMessage().isEmpty())
@@ -119,7 +93,7 @@ QCoro::Task<void> ReminderNotifier::init() {
     // Asking for the server's identity also starts a service that is only activatable.
     const QDBusMessage question =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, "GetServerInformation");
-    const QDBusMessage reply = co_await PendingReply(m_bus.asyncCall(question, kSetupTimeoutMs));
+    const QDBusMessage reply = co_await DBusReply(m_bus.asyncCall(question, kSetupTimeoutMs));
     if (!self)
         co_return;
     if (reply.type() != QDBusMessage::ReplyMessage) {
@@ -129,7 +103,7 @@ QCoro::Task<void> ReminderNotifier::init() {
     m_appIconPath = ensureAppIcon();
     m_ready = true;
 
-    const QDBusMessage capabilities = co_await PendingReply(m_bus.asyncCall(
+    const QDBusMessage capabilities = co_await DBusReply(m_bus.asyncCall(
         QDBusMessage::createMethodCall(kService, kPath, kInterface, "GetCapabilities"),
         kSetupTimeoutMs));
     if (!self)
@@ -206,7 +180,7 @@ ReminderNotifier::deliverToast(QString title, QString body, QList<qint64> taskId
     }
     notify << kAppName << uint(0) << icon << title << body << actions << QVariantMap()
            << qint32(-1);
-    const QDBusMessage reply = co_await PendingReply(m_bus.asyncCall(notify, kNotifyTimeoutMs));
+    const QDBusMessage reply = co_await DBusReply(m_bus.asyncCall(notify, kNotifyTimeoutMs));
     if (!self)
         co_return ToastRoute::Dropped;
     if (reply.type() == QDBusMessage::ReplyMessage) {
