@@ -15,8 +15,11 @@ See README.md beside this file.
 """
 
 import atexit
+import collections
 import contextlib
 import datetime
+import email
+import email.policy
 import functools
 import json
 import os
@@ -25,6 +28,8 @@ import secrets
 import shutil
 import signal
 import socket
+import sqlite3
+import stat
 import subprocess
 import tempfile
 import time
@@ -349,12 +354,14 @@ def _tail(path, lines=200):
 class Server:
     """plodwise-server on a free port, with a SQLite file in a temporary folder."""
 
-    def __init__(self, folder, time_zone=TIME_ZONE):
+    def __init__(self, folder, time_zone=TIME_ZONE, extra_args=()):
+        """extra_args: more of its options, such as ("--releases", folder)."""
         self.folder = folder
         os.makedirs(folder, exist_ok=True)
         self.port = _free_port()
         self.desktop_key = secrets.token_hex(24)
         self.time_zone = time_zone
+        self.extra_args = list(extra_args)
         self.start()
 
     def start(self):
@@ -366,7 +373,7 @@ class Server:
             [os.environ["PLODWISE_SERVER"], "--listen", "127.0.0.1:%d" % self.port,
              "--database", os.path.join(folder, "plodwise.sqlite3"),
              "--outbox", os.path.join(folder, "outbox"), "--time-zone", time_zone,
-             "--desktop-key", self.desktop_key],
+             "--desktop-key", self.desktop_key] + self.extra_args,
             self.log_path,
             env=dict(os.environ, QT_QPA_PLATFORM="offscreen", ASAN_OPTIONS=PROGRAM_ASAN_OPTIONS,
                      UBSAN_OPTIONS=PROGRAM_UBSAN_OPTIONS))
@@ -385,7 +392,11 @@ class Server:
 
     @property
     def base_url(self):
-        return "http://127.0.0.1:%d/api" % self.port
+        return self.url("/api")
+
+    def url(self, path):
+        """The address of a path on this server ("/updates/manifest.json")."""
+        return "http://127.0.0.1:%d%s" % (self.port, path)
 
     def client(self, token=None, device_id=None):
         return ApiClient(self.base_url, self.desktop_key, token, device_id)
@@ -449,7 +460,9 @@ class ApiClient:
 class Program:
     """The installed program, started by its own start-up with empty home folders."""
 
-    def __init__(self, desktop, server, folder, language="en_US.UTF-8", extra_env=None):
+    def __init__(self, desktop, server, folder, language="en_US.UTF-8", extra_env=None,
+                 settings=None):
+        """settings: deployment settings written to plodwise.json beside the API's address."""
         self.desktop = desktop
         self.server = server
         self.folder = folder
@@ -463,7 +476,8 @@ class Program:
             os.makedirs(path, mode=0o700, exist_ok=True)
         program = desktop.program_copy()
         with open(os.path.join(os.path.dirname(program), "plodwise.json"), "w") as f:
-            json.dump({"apiBaseUrl": server.base_url, "desktopKey": server.desktop_key}, f)
+            json.dump(dict({"apiBaseUrl": server.base_url, "desktopKey": server.desktop_key},
+                           **(settings or {})), f)
         env = {k: v for k, v in os.environ.items()
                if not k.startswith(("QT_", "XDG_", "LC_", "ASAN_", "UBSAN_", "LSAN_"))
                and k not in ("APPDATA", "SESSION_MANAGER", "LANGUAGE", "AT_SPI_BUS_ADDRESS",
@@ -763,14 +777,19 @@ def interactive_nodes(root):
     return [n for n, s in root._walk(True) if n is not root and interactive(n, s)]
 
 
-def unnamed_or_roleless(nodes):
-    """The nodes a screen reader could not announce: no role that says what they are, or
-    no name. As (role, name, states) for the failure message."""
+# Roles that say nothing of what a node is.
+VAGUE_ROLES = ("unknown", "invalid", "redundant object")
+
+
+def unnamed_or_roleless(nodes, vague_roles=VAGUE_ROLES):
+    """The nodes a screen reader could not announce: a vague role (one of vague_roles) that
+    does not say what they are, or no name. As (role, name, states) for the failure
+    message."""
     bad = []
     for node in nodes:
         try:
             role, name = node.role, node.name
-            if role in ("unknown", "invalid", "redundant object") or not name.strip():
+            if role in vague_roles or not name.strip():
                 bad.append((role, name, node.states()))
         except GLib.Error:
             continue
@@ -866,8 +885,12 @@ def scroll_at(x, y, clicks):
 
 # --- Screenshots ---------------------------------------------------------------------------
 
+RING_MARGIN = 4  # room around a control in its shots: some rings lie just outside it
+
+
 class Shot:
-    """Pixels of a screen rectangle (BGRX), as the X server shows them."""
+    """Pixels of a screen rectangle (BGRX), as the X server shows them. The rectangle must lie
+    on the screen (see screen_shot)."""
 
     def __init__(self, x, y, width, height):
         self.rect = (x, y, width, height)
@@ -876,30 +899,60 @@ class Shot:
         self.width, self.height = width, height
         self.data = image.data if isinstance(image.data, bytes) else bytes(image.data)
 
-    def differing_pixels(self, other, ignore=(), stop_at=None):
-        """How many pixels differ between two shots of the same rectangle, leaving out the
-        screen rectangles (x, y, width, height) in ignore; counting stops at stop_at."""
-        if self.rect != other.rect:
-            raise ValueError("screenshots of different rectangles")
+    def _differences(self, other, ignore):
+        """The screen points (x, y) of this shot whose pixels differ in `other` (a shot of the
+        same size, maybe elsewhere), row by row, leaving out the screen rectangles in
+        ignore."""
         x0, y0 = self.rect[0], self.rect[1]
         stride = self.width * 4
-        count = 0
         for row in range(self.height):
-            y = y0 + row
             start = row * stride
             a = self.data[start:start + stride]
             b = other.data[start:start + stride]
             if a == b:
                 continue
+            y = y0 + row
             for col in range(self.width):
                 i = col * 4
-                if a[i:i + 3] != b[i:i + 3] and not any(
-                        rx <= x0 + col < rx + rw and ry <= y < ry + rh
-                        for rx, ry, rw, rh in ignore):
-                    count += 1
-                    if stop_at is not None and count >= stop_at:
-                        return count
+                if a[i:i + 3] == b[i:i + 3]:
+                    continue
+                x = x0 + col
+                if not any(rx <= x < rx + rw and ry <= y < ry + rh
+                           for rx, ry, rw, rh in ignore):
+                    yield x, y
+
+    def differing_pixels(self, other, ignore=(), stop_at=None):
+        """How many pixels differ between two shots of the same rectangle, leaving out the
+        screen rectangles (x, y, width, height) in ignore; counting stops at stop_at."""
+        if self.rect != other.rect:
+            raise ValueError("screenshots of different rectangles")
+        count = 0
+        for _ in self._differences(other, ignore):
+            count += 1
+            if stop_at is not None and count >= stop_at:
+                break
         return count
+
+    def changed_box(self, before, ignore=()):
+        """(box, count): the bounding box (x, y, width, height on the screen, as this shot
+        lies) of the pixels that differ from `before`, and how many differ, leaving out the
+        screen rectangles in ignore; (None, 0) when none do or the sizes differ. The shots may
+        lie at different places: a list that scrolled moves its rows, and what is compared is
+        the row."""
+        if (before.width, before.height) != (self.width, self.height):
+            return None, 0
+        left = top = None
+        right = bottom = -1
+        count = 0
+        for x, y in self._differences(before, ignore):
+            count += 1
+            left = x if left is None else min(left, x)
+            right = max(right, x)
+            top = y if top is None else top
+            bottom = y
+        if left is None:
+            return None, 0
+        return (left, top, right - left + 1, bottom - top + 1), count
 
     def save_png(self, path):
         """Keeps it for a person to look at (python3-pil)."""
@@ -907,9 +960,62 @@ class Shot:
         Image.frombytes("RGB", (self.width, self.height), self.data, "raw", "BGRX").save(path)
 
 
+def grown(rect, by):
+    """A screen rectangle with `by` pixels more on every side."""
+    x, y, w, h = rect
+    return x - by, y - by, w + 2 * by, h + 2 * by
+
+
+def screen_shot(rect, margin=0):
+    """The pixels of a screen rectangle and a margin around it, cut to the screen (X refuses
+    to read beyond it); None when nothing of it is on the screen."""
+    screen = xdisplay.screen()
+    x, y, w, h = grown(rect, margin)
+    right = min(x + w, screen.width_in_pixels)
+    bottom = min(y + h, screen.height_in_pixels)
+    x, y = max(0, x), max(0, y)
+    if right <= x or bottom <= y:
+        return None
+    return Shot(x, y, right - x, bottom - y)
+
+
 def screenshot(node, margin=0):
-    x, y, w, h = node.extents()
-    return Shot(max(0, x - margin), max(0, y - margin), w + 2 * margin, h + 2 * margin)
+    """The node's pixels (see screen_shot)."""
+    return screen_shot(node.extents(), margin)
+
+
+def in_sight(node, rect):
+    """Whether the rectangle lies inside each of the node's ancestors (a row of a list that
+    has scrolled lies outside the list's viewport)."""
+    x, y, w, h = rect
+    for ancestor in node.ancestors():
+        ax, ay, aw, ah = ancestor.extents()
+        if aw <= 0 or ah <= 0:
+            continue
+        if x < ax or y < ay or x + w > ax + aw or y + h > ay + ah:
+            return False
+    return True
+
+
+def focus_leaf(root):
+    """The control that has the keyboard focus under root, or None. A wrapper whose focus
+    proxy has it is announced as focused too, and so is a text box's viewport: the innermost
+    focused node of a control's role is the control."""
+    focused = root.find_all(focused=True)
+    controls = [n for n in focused if n.role in INTERACTIVE_ROLES]
+    return (controls or focused or [None])[-1]
+
+
+# A way round with Tab (see DesktopTestCase.focus_round).
+Round = collections.namedtuple("Round", "stops trouble doubtful")
+
+# Stands in for xdg-open (Qt's way to open an address on a desktop without a portal): it notes
+# the address instead of starting a browser on the test machine.
+URL_OPENER = """#!/bin/sh
+printf '%%s\\n' "$*" >> '%(log)s'
+"""
+
+CODE = re.compile(r"\b(\d{6})\b")
 
 
 # --- The test case --------------------------------------------------------------------------
@@ -963,23 +1069,52 @@ class DesktopTestCase(unittest.TestCase):
         self.program = None
         self._app = None
         self._problem_reported = False
+        self._mails_seen = set()
+        self.opened_urls_log = os.path.join(self.folder, "opened-urls.txt")
 
-    def start_program(self, tasks=None, signed_in=None):
+    def start_program(self, tasks=None, signed_in=None, account=None, settings=None,
+                      extra_env=None):
         """Starts the program. With tasks (a list of task bodies, or titles, top to bottom) or
         signed_in=True, a guest account is made first and left in the preferences file the
-        way an earlier run leaves it, so the list shows at once."""
+        way an earlier run leaves it, so the list shows at once; with `account` (an ApiClient
+        acting for an account) it starts signed in to that account. `settings` adds deployment
+        settings to plodwise.json, `extra_env` variables to its environment. It opens
+        addresses through a stand-in that notes them (see opened_urls) and keeps its temporary
+        files in the test's folder."""
         if self.program is not None:
             raise AssertionError("the program is already running")
-        if signed_in or (signed_in is None and tasks is not None):
+        if account is not None:
+            self._write_sign_in(account)
+        elif signed_in or (signed_in is None and tasks is not None):
             self.api.guest()
             # The server puts a new task on top: add the last first.
             for task in reversed(tasks or []):
                 body = {"text": task} if isinstance(task, str) else dict(task)
                 self.api.add_task(body.pop("text"), **body)
             self._write_sign_in(self.api)
-        self.program = Program(self.desktop, self.server, self.folder, self.language)
+        bin_dir = os.path.join(self.folder, "bin")
+        os.makedirs(bin_dir, exist_ok=True)
+        opener = os.path.join(bin_dir, "xdg-open")
+        with open(opener, "w") as f:
+            f.write(URL_OPENER % {"log": self.opened_urls_log})
+        os.chmod(opener, stat.S_IRWXU)
+        tmp = os.path.join(self.folder, "tmp")
+        os.makedirs(tmp, mode=0o700, exist_ok=True)
+        env = {"PATH": bin_dir + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"),
+               "TMPDIR": tmp}
+        env.update(extra_env or {})
+        self.program = Program(self.desktop, self.server, self.folder, self.language,
+                               extra_env=env, settings=settings)
         self.addCleanup(self._end_program)
         return self.program
+
+    def opened_urls(self):
+        """The addresses the program has asked the desktop to open, in order."""
+        try:
+            with open(self.opened_urls_log) as f:
+                return f.read().split()
+        except OSError:
+            return []
 
     def _write_sign_in(self, client):
         """What an earlier run as this guest leaves in the preferences file."""
@@ -1109,6 +1244,149 @@ class DesktopTestCase(unittest.TestCase):
     def is_within(self, node, ancestor):
         return any(a == ancestor for a in node.ancestors())
 
+    def focus_leaf(self, within=None):
+        """The control that has the keyboard focus (not a wrapper or its inner view), or
+        None; see focus_leaf()."""
+        return focus_leaf(self.root(within))
+
+    def move_focus(self, combo, within=None, before=None):
+        """Presses a key that moves the focus (Tab, shift+Tab, an arrow) and returns the
+        control that has the focus then: under `within`, else anywhere in the window. Pass the
+        control that has it now when known."""
+        def focus_now():
+            node = self.focus_leaf(within)
+            return node if node is not None or within is None else self.focus_leaf()
+
+        if before is None:
+            before = focus_now()
+        self.key(combo)
+
+        def moved():
+            node = focus_now()
+            return node if node is not None and node != before else None
+
+        return self.wait_for(moved, "the focus to leave %r on %s" % (before, combo))
+
+    def fill(self, field, text):
+        """Types into a field, what it held before replaced, after giving it the focus through
+        its accessible action."""
+        self.act(field, "SetFocus")
+        self.wait_for(lambda: self.focus_leaf() == field, "the focus on %r" % field)
+        self.key("ctrl+a")
+        self.type(text)
+        if field.role == "text":  # a password field shows bullets
+            self.wait_text(field, text)
+
+    def focus_round(self, start, combo="Tab", within=None, rings=False, until=None,
+                    limit=None, label=None):
+        """Presses combo from start (the control with the focus) until the focus is back on
+        start, and returns a Round: `stops`, the controls it went to in order (start last
+        when it came back); `trouble`, what went wrong or None (the focus leaving `within`,
+        coming round without start, not round in `limit` presses); `doubtful`, for
+        check_rings. With rings, each stop's look with the focus is compared with its look
+        once the focus has gone on (start's: one press after it is back). `until`: a set of
+        controls; the round ends once it has been on each of them, and only their rings are
+        looked at."""
+        label = label or repr(within if within is not None else self.app())
+        if limit is None:
+            limit = 4 * max(len(interactive_nodes(self.root(within))), 10)
+        if rings:
+            self.park_pointer()
+        stops, doubtful = [], []
+        node, pending, done = start, None, False
+        while True:
+            following = self.move_focus(combo, within, before=node)
+            if pending is not None:
+                finding = self.ring_shown(pending, following, label)
+                if finding != "":
+                    doubtful.append((pending[0], finding))
+                pending = None
+            if done:
+                return Round(stops, None, doubtful)
+            if within is not None and not self.is_within(following, within):
+                return Round(stops, "%s left %s for %r after %s" % (
+                    combo, label, following, stops), doubtful)
+            if following in stops:
+                return Round(stops, "%s came round in %s without coming back to %r: %s" % (
+                    combo, label, start, stops + [following]), doubtful)
+            stops.append(following)
+            done = following == start or (until is not None and set(until) <= set(stops))
+            if rings and (until is None or following in until):
+                pending = (following, following.extents(),
+                           self.settled_shot(following, RING_MARGIN))
+            if done and pending is None:
+                return Round(stops, None, doubtful)
+            if not done and len(stops) >= limit:
+                return Round(stops, "%s never came round in %s: %s" % (combo, label, stops),
+                             doubtful)
+            node = following
+
+    # -- focus rings --
+
+    def ring_shown(self, pending, following, label):
+        """Whether a stop looked different with the focus than it does now that the focus
+        has gone on to `following`: pending is (the stop, its extents then, its settled shot
+        with RING_MARGIN then). A ring is a change across at least half the stop's width and
+        half its height, of 8 pixels or more (a text caret alone, a thin line, or a
+        neighbour's ring is no ring); the following stop's own ring is left out. An empty
+        text when it did, a finding when it did not, None when the stop has scrolled out of
+        sight."""
+        node, rect, focused = pending
+        _, _, w, h = rect
+        ignore = [grown(following.extents(), RING_MARGIN)]
+        state = {}
+
+        def ring():
+            now = node.extents()
+            if now != rect and not in_sight(node, now):
+                state["unseen"] = True
+                return True
+            shot = screen_shot(now, RING_MARGIN)
+            box, count = shot.changed_box(focused, ignore) if shot is not None else (None, 0)
+            state["shot"] = shot
+            return box is not None and box[2] * 2 >= w and box[3] * 2 >= h and count >= 8
+
+        if self.eventually(ring, timeout=3):
+            return None if state.get("unseen") else ""
+        name = ("%s-%s-%s" % (label, node.role, node.name))[:80]
+        return "%r in %s shows no focus ring (%s, %s)" % (
+            node, label, self.keep(focused, name + "-focused"),
+            state.get("shot") and self.keep(state["shot"], name + "-unfocused"))
+
+    def check_rings(self, doubtful, within, label):
+        """The findings of a round's doubtful stops, each looked at once more on its own (the
+        ring may have been painted a moment after the focus was announced, or the stop
+        scrolled out of sight): empty when every ring showed."""
+        findings = []
+        for node, finding in dict(doubtful).items():
+            verdict = self.look_again(node, within, label)
+            if verdict != "":
+                findings.append(verdict or finding or "the looks of %r in %s could not be "
+                                "compared with and without the focus" % (node, label))
+        return findings
+
+    def look_again(self, node, within, label):
+        """The ring check of one control by itself: the focus put on it, moved to a neighbour
+        and brought back by key (so that it is the keyboard's focus), then moved on again.
+        Both neighbours are tried, for a control at the end of a list that scrolls. Returns
+        as ring_shown does; None also when the control takes no focus this way."""
+        if "SetFocus" not in node.actions():
+            return None
+        verdict = None
+        for away, back in (("Tab", "shift+Tab"), ("shift+Tab", "Tab")):
+            self.act(node, "SetFocus")
+            if not self.eventually(lambda: self.focus_leaf(within) == node, timeout=5):
+                return None
+            other = self.move_focus(away, within, before=node)
+            if self.move_focus(back, within, before=other) != node:
+                continue
+            pending = (node, node.extents(), self.settled_shot(node, RING_MARGIN))
+            verdict = self.ring_shown(pending, self.move_focus(away, within, before=node),
+                                      label)
+            if verdict is not None:
+                return verdict
+        return verdict
+
     def press_for_focus(self, combo="Tab", before=None):
         """Presses a key that moves the focus and returns the node that has it then. Pass
         the node that has the focus now when known: finding it is a walk of the tree."""
@@ -1192,17 +1470,19 @@ class DesktopTestCase(unittest.TestCase):
     # -- screenshots --
 
     def shot(self, node, margin=0):
-        """The pixels of the node's extents (plus margin) as the screen shows them now."""
+        """The pixels of the node's extents (plus margin) as the screen shows them now, cut to
+        the screen; None when it is off the screen."""
         return screenshot(node, margin)
 
     def settled_shot(self, node, margin=0):
-        """A screenshot once the node has stopped changing (two shots alike in a row), so a
-        running transition is not taken for its end."""
-        last = [self.shot(node, margin)]
+        """A screenshot once the node has stopped changing (two shots a poll apart alike), so
+        a running transition is not taken for its end."""
+        last = [None]
 
         def settled():
             shot = self.shot(node, margin)
-            same = shot.data == last[0].data
+            same = (shot is not None and last[0] is not None and shot.rect == last[0].rect
+                    and shot.data == last[0].data)
             last[0] = shot
             return shot if same else None
 
@@ -1252,6 +1532,67 @@ class DesktopTestCase(unittest.TestCase):
         except self.failureException as e:
             raise self.failureException("%s\nThe server holds: %s" % (
                 e, json.dumps(result.get("tasks"), indent=1, ensure_ascii=False))) from None
+
+    def mailed_code(self, address, purpose):
+        """The six-digit code of the newest unread mail the server wrote (to its outbox
+        folder) to this address for this purpose ("verify" or "reset")."""
+        outbox = os.path.join(self.server.folder, "outbox")
+
+        def newest():
+            try:
+                names = sorted(os.listdir(outbox))
+            except OSError:
+                return None
+            for name in reversed(names):
+                if not name.endswith(".eml") or name in self._mails_seen:
+                    continue
+                with open(os.path.join(outbox, name), "rb") as f:
+                    mail = email.message_from_binary_file(f, policy=email.policy.default)
+                if mail["To"] == address and mail["X-Plodwise-Purpose"] == purpose:
+                    found = CODE.search(mail.get_content())
+                    if found:
+                        self._mails_seen.add(name)
+                        return found.group(1)
+            return None
+
+        return self.wait_for(newest, "a %s code mail to %s" % (purpose, address))
+
+    def make_account(self, address, password):
+        """An account registered through the API with the mailed code; a client that acts
+        for it."""
+        client = self.server.client()
+        client.request("POST", "/auth/send-verification-code", {"email": address})
+        answer = client.request("POST", "/auth/register", {
+            "email": address, "password": password,
+            "verificationCode": self.mailed_code(address, "verify")})
+        client.token = answer["token"]
+        return client
+
+    def sign_in(self, address, password):
+        """A new client signed in to an account on a device of its own."""
+        client = self.server.client()
+        client.token = client.request("POST", "/auth/login",
+                                      {"email": address, "password": password})["token"]
+        return client
+
+    def database(self, query, args=()):
+        """Rows of the server's database, read beside the running server."""
+        path = os.path.join(self.server.folder, "plodwise.sqlite3")
+        connection = sqlite3.connect("file:%s?mode=ro" % path, uri=True, timeout=10)
+        try:
+            return connection.execute(query, args).fetchall()
+        finally:
+            connection.close()
+
+    def change_database(self, statement, args=()):
+        """Changes the server's data where its API cannot (an account's creation day)."""
+        path = os.path.join(self.server.folder, "plodwise.sqlite3")
+        connection = sqlite3.connect(path, timeout=10)
+        try:
+            with connection:
+                connection.execute(statement, args)
+        finally:
+            connection.close()
 
 
 def main():

@@ -30,7 +30,7 @@ class AccountDialogs(DialogCase):
         """A key that must not close the dialog: a later key's effect shows that the program
         has handled it."""
         self.key(key)
-        self.press_moving_focus("Tab", dialog)
+        self.move_focus("Tab", dialog)
         self.assertIsNotNone(self.find("dialog", dialog.name), "%s closed %r" % (key, dialog))
 
     # -- the sign-in card ----------------------------------------------------------------------
@@ -84,7 +84,7 @@ class AccountDialogs(DialogCase):
 
         self.fill(self.wait_node("text", "Email", within=card), EMAIL)
         self.act(self.wait_node("push button", "Send code", within=card))
-        code = self.wait_code(EMAIL, "verify")
+        code = self.mailed_code(EMAIL, "verify")
         self.wait_node("push button", lambda name: name.startswith("Resend"), within=card)
         self.fill(self.wait_node("text", "6-digit code", within=card), code)
         self.fill(self.wait_node("password text", "Password", within=card), PASSWORD)
@@ -222,7 +222,7 @@ class AccountDialogs(DialogCase):
         self.act(self.wait_node("push button", "Forgot password?", within=card))
         reset = self.card("Reset password")
         self.act(self.wait_node("push button", "Send code", within=reset))
-        code = self.wait_code(EMAIL, "reset")
+        code = self.mailed_code(EMAIL, "reset")
         self.fill(self.wait_node("text", "6-digit code", within=reset), code)
         self.fill(self.find("password text", "New password", within=reset), "third-pass3")
         self.fill(self.find("password text", "Confirm new password", within=reset),

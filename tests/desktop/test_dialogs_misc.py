@@ -10,7 +10,7 @@ import re
 
 import harness
 from harness import row_named, today
-from dialog_kit import HOUR_CHIP, MINUTE_CHIP, DialogCase, ReleaseServer, local_ms
+from dialog_kit import HOUR_CHIP, MINUTE_CHIP, DialogCase, local_ms
 
 WEB_SITE = "https://plodwise.example/"
 MANUAL = "https://plodwise.example/download/99.0.0"
@@ -157,11 +157,13 @@ class MiscDialogs(DialogCase):
         with open(os.path.join(releases, "manifest.json"), "w") as f:
             json.dump({"version": "99.0.0", "notes": "Faster sync.", "url": archive,
                        "manual_url": MANUAL}, f)
-        updates = ReleaseServer(os.path.join(self.folder, "release-server"), releases)
+        # A publisher's server of its own, serving the folder under /updates/.
+        updates = harness.Server(os.path.join(self.folder, "release-server"),
+                                 extra_args=("--releases", releases))
         self.addCleanup(updates.stop)
         # No publisher key: nothing downloaded may be trusted.
-        self.start_program(tasks=[], settings={"updateManifestUrl": updates.url("manifest.json"),
-                                               "webSite": WEB_SITE})
+        self.start_program(tasks=[], settings={
+            "updateManifestUrl": updates.url("/updates/manifest.json"), "webSite": WEB_SITE})
 
         def check_for_updates():
             self.act(self.wait_node("menu item", "Check for Updates",

@@ -64,50 +64,33 @@ class TabOrder(DesktopTestCase):
                          "Tab from %s went through %s" % (start, stops))
 
     def test_every_tab_stop_of_the_home_screen_has_a_name(self):
+        add = self.focus_on_add_task()
+        stops = self.tab_cycle(add).stops
+        unnamed = [(n.role, n.states()) for n in stops if not n.name.strip()]
+        self.assertEqual(unnamed, [], "Tab stops without a name among %s" % stops)
+
+    def focus_on_add_task(self):
+        """The home screen with two tasks, the focus on its Add task button."""
         self.start_program(tasks=["Call mum", {"text": "Water plants", "targetCount": 2}])
         add = self.wait_node("push button", "Add task")
         self.wait_node(name=row_named("Water plants"))
         self.act(add, "SetFocus")
         self.wait_focus("push button", "Add task")
-        stops = self.tab_cycle(add)
-        unnamed = [(n.role, n.states()) for n in stops if not n.name.strip()]
-        self.assertEqual(unnamed, [], "Tab stops without a name among %s" % stops)
+        return add
 
-    def tab_cycle(self, start):
-        """The Tab stops after start until Tab comes back to it."""
-        stops = []
-        node = start
-        for _ in range(80):
-            node = self.press_for_focus("Tab", node)
-            if node == start:
-                return stops
-            stops.append(node)
-        self.fail("Tab never came back to %r: %s" % (start, stops))
+    def tab_cycle(self, start, rings=False):
+        """A round of Tab from start until it is back there (see focus_round)."""
+        way = self.focus_round(start, "Tab", rings=rings, label="home")
+        self.assertIsNone(way.trouble)
+        return way
 
     def test_every_tab_stop_of_the_home_screen_shows_a_focus_ring(self):
         # What a keyboard user sees: the control with the focus looks different from the
         # same control without it.
-        self.start_program(tasks=["Call mum", {"text": "Water plants", "targetCount": 2}])
-        add = self.wait_node("push button", "Add task")
-        self.wait_node(name=row_named("Water plants"))
-        self.park_pointer()
-        self.act(add, "SetFocus")
-        self.wait_focus("push button", "Add task")
-        stops = [add] + self.tab_cycle(add)
-        without_ring = []
-        # Each stop with the focus, against itself once the focus has gone on to the next
-        # stop; the next stop's own ring is left out where it lies inside this one.
-        for i, (node, following) in enumerate(zip(stops, stops[1:] + stops[:1])):
-            focused = self.settled_shot(node)
-            self.press_for_focus("Tab", node)
-            ignore = [following.extents()]
-            if not self.eventually(
-                    lambda: self.shot(node).differing_pixels(focused, ignore, 8) >= 8,
-                    timeout=5):
-                label = "stop%02d-%s" % (i, node.role)
-                without_ring.append((node, self.keep(focused, label + "-focused"),
-                                     self.keep(self.shot(node), label + "-unfocused")))
-        self.assertEqual(without_ring, [], "Tab stops that look the same with the focus")
+        add = self.focus_on_add_task()
+        way = self.tab_cycle(add, rings=True)
+        self.assertEqual(self.check_rings(way.doubtful, None, "home"), [],
+                         "Tab stops that look the same with the focus")
 
 
 if __name__ == "__main__":

@@ -11,7 +11,7 @@ import re
 
 import harness
 from harness import row_named, today, translation
-from walk_kit import WalkCase, by_place, focus_leaf, text_pattern
+from walk_kit import WalkCase, by_place, text_pattern
 
 EMAIL = "robin@example.org"
 PASSWORD = "first-pass1"
@@ -50,13 +50,6 @@ class DialogTreeWalk(WalkCase):
         """Escape, as a person closes a menu or a dialog."""
         self.key("Escape")
         self.wait_gone(role, name)
-
-    def fill(self, field, text):
-        """Types into a field, what it held before replaced."""
-        self.act(field, "SetFocus")
-        self.wait_for(lambda: focus_leaf(self.app()) == field, "the focus on %r" % field)
-        self.key("ctrl+a")
-        self.type(text)
 
     def new_popup(self, before):
         """The popup menu that has opened since `before` (the popups showing then)."""
@@ -218,7 +211,7 @@ class DialogTreeWalk(WalkCase):
 
     def test_every_dialog_is_announced_in_english_and_japanese_with_focus_rings(self):
         account = self.make_account(EMAIL, PASSWORD)
-        self.sign_in_elsewhere()
+        self.sign_in(EMAIL, PASSWORD)  # another device, for the devices dialog to sign out
         for title in reversed(TASKS):
             account.add_task(title)
         # A streak calendar with a month before this one.
@@ -256,11 +249,6 @@ class DialogTreeWalk(WalkCase):
         self.close("popup menu", t("topbar.account"))
 
         self.assert_names_follow_the_language()
-
-    def sign_in_elsewhere(self):
-        """Another device of the account, so the devices dialog has one to sign out."""
-        client = self.server.client()
-        client.request("POST", "/auth/login", {"email": EMAIL, "password": PASSWORD})
 
     def assert_names_follow_the_language(self):
         english, japanese = self.names["en"], self.names["ja"]
