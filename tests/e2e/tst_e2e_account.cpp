@@ -111,8 +111,9 @@ private slots:
         QCOMPARE(taskTexts(f), QStringList{"Water the plants"});
     }
 
-    // Forgot the password: the reset dialog mails a code, sets a new password and hands over
-    // to sign-in, where the new password works.
+    // Forgot the password: the reset dialog mails a code, sets a new password and hands back
+    // to the sign-in card it was opened from (no second card on it), where the new password
+    // works and nothing is left open.
     void resetAForgottenPassword() {
         ServerAccountFixture f;
         registerThroughTheDialog(f, kEmail, kPassword);
@@ -135,11 +136,14 @@ private slots:
         QVERIFY(f.toasts().contains(t("resetModal.successToast")));
 
         QPointer<AuthDialog> handedOver = f.top()->findChild<AuthDialog*>();
-        QVERIFY(handedOver && handedOver != signIn);
+        QVERIFY(handedOver && handedOver == signIn);
+        QCOMPARE(f.window->findChildren<AuthDialog*>().size(), 1);
+        QCOMPARE(handedOver->mode(), AuthMode::login);
         QCOMPARE(handedOver->emailField()->text(), kEmail);
         typeInto(handedOver->passwordField()->edit(), QStringLiteral("second-pass2"));
         clickOn(handedOver->submitButton());
         QVERIFY(gone(handedOver));
+        QVERIFY(f.window->findChildren<AuthDialog*>().isEmpty());
         QCOMPARE(testing::await(f.app->session().future())->user.email, kEmail);
     }
 
