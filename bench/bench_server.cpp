@@ -9,8 +9,9 @@
 //   3. Load 2a while 8 clients sign in in a loop (argon2id at the product's cost), each from
 //      its own address behind a trusted proxy.
 //   4. One other user's GET /api/sync/version while 8 clients sign in, nothing else.
+//   5. Writes alone: check-offs from 10 and from 50 connections in 10 accounts.
 //
-// Run: bench_server [--postgres] [--seconds N]
+// Run: bench_server [--postgres] [--seconds N] [--sqlite-synchronous normal]
 #include "server.h"
 #include "server_fixture.h"
 
@@ -37,10 +38,11 @@ const QByteArray key = testing::ServerFixture::desktopKey;
 // Runs the server on a thread of its own; its database connection lives there too.
 class ServerThread : public QThread {
 public:
-    ServerThread(QString database, QString outbox, bool cache)
+    ServerThread(QString database, QString outbox, bool cache, SqliteSync sync)
         : m_database(std::move(database))
         , m_outbox(std::move(outbox))
-        , m_cache(cache) {}
+        , m_cache(cache)
+        , m_sync(sync) {}
     quint16 waitForPort() {
         while (m_port.loadAcquire() == 0)
             QThread::msleep(10);
@@ -53,6 +55,7 @@ protected:
         options.port = 0;
         options.database = m_database;
         options.cacheTaskLists = m_cache;
+        options.sqliteSync = m_sync;
         options.outboxDir = m_outbox;
         // The sign-in clients stand behind a proxy on loopback, each with its own address.
         options.trustedProxies = {QHostAddress::parseSubnet(QStringLiteral("127.0.0.1/32"))};
@@ -70,6 +73,7 @@ private:
     QString m_database;
     QString m_outbox;
     bool m_cache;
+    SqliteSync m_sync;
     QAtomicInt m_port = 0;
 };
 
@@ -246,6 +250,11 @@ int main(int argc, char* argv[]) {
     const bool postgres = args.contains(QStringLiteral("--postgres"));
     const qsizetype at = args.indexOf(QStringLiteral("--seconds"));
     const double seconds = at > 0 && at + 1 < args.size() ? args[at + 1].toDouble() : 5.0;
+    const qsizetype syncAt = args.indexOf(QStringLiteral("--sqlite-synchronous"));
+    const SqliteSync sync =
+        syncAt > 0 && syncAt + 1 < args.size() && args[syncAt + 1] == QLatin1String("normal")
+            ? SqliteSync::Normal
+            : SqliteSync::Full;
 
     std::unique_ptr<testing::PostgresCluster> cluster;
     QTemporaryDir dir;
@@ -267,7 +276,7 @@ int main(int argc, char* argv[]) {
     std::vector<QString> writerTokens;
     std::vector<std::vector<qint64>> writerIds;
     {
-        ServerThread thread(database, outbox, true);
+        ServerThread thread(database, outbox, true, sync);
         thread.start();
         const quint16 port = thread.waitForPort();
         token = tokenOf(setupCall(port, request("POST", "/api/auth/guest", {})));
@@ -344,10 +353,13 @@ int main(int argc, char* argv[]) {
         return request("GET", "/api/sync/version", otherToken, {}, "bench-other-device");
     };
 
-    std::printf("plodwise-server on %s, %.0f s per run\n", postgres ? "PostgreSQL" : "SQLite",
+    std::printf("plodwise-server on %s%s, %.0f s per run\n", postgres ? "PostgreSQL" : "SQLite",
+                postgres                     ? ""
+                : sync == SqliteSync::Normal ? " (synchronous normal)"
+                                             : " (synchronous full)",
                 seconds);
     const auto withServer = [&](bool cache, const std::function<void(quint16)>& work) {
-        ServerThread thread(database, outbox, cache);
+        ServerThread thread(database, outbox, cache, sync);
         thread.start();
         work(thread.waitForPort());
         thread.quit();
@@ -381,6 +393,12 @@ int main(int argc, char* argv[]) {
         Series signIns4{"POST /api/auth/login (argon2id)"};
         run("4. One other user's requests while 8 clients sign in", port, seconds,
             {{1, version, &versions}, {8, signIn, &signIns4}});
+        Series writes5{"PATCH /api/tasks/{id}/check"};
+        run("5a. Writes alone: 10 connections check off in 10 accounts", port, seconds,
+            {{10, writeOwn, &writes5}});
+        Series writes5b{"PATCH /api/tasks/{id}/check"};
+        run("5b. Writes alone: 50 connections check off in 10 accounts", port, seconds,
+            {{50, writeOwn, &writes5b}});
     });
     return 0;
 }

@@ -9,7 +9,12 @@
 #include <QSqlRecord>
 #include <QUrl>
 #include <QUrlQuery>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <libpq-fe.h>
+#include <sqlite3.h>
+#include <unistd.h>
 
 namespace plodwise::server {
 
@@ -43,6 +48,25 @@ QString connectOptions(const QUrlQuery& query) {
 
 constexpr qint64 reconnectIntervalMs = 250;
 
+sqlite3* sqliteHandle(const QSqlDatabase& db) {
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// fsync of a file or folder; false with errno set.
+bool syncPath(const QString& path, int flags) {
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return synced;
+}
+
 } // namespace
 
 QVariant Row::value(const char* column) const {
@@ -62,7 +86,7 @@ int Row::indexOf(const char* column) const {
     throw DbError(std::string("the result has no column ") + column);
 }
 
-Database::Database(const QString& location)
+Database::Database(const QString& location, SqliteSync sync)
     : m_connectionName(
           QStringLiteral("plodwise-server-%1").arg(connectionCounter.fetchAndAddRelaxed(1))) {
     if (isPostgresUrl(location)) {
@@ -106,8 +130,17 @@ Database::Database(const QString& location)
                               .toStdString());
         QFile::setPermissions(file.absoluteFilePath(), QFile::ReadOwner | QFile::WriteOwner);
         execScript(QStringLiteral("PRAGMA journal_mode=WAL"));
+        // With Full the commits do not sync either: whenDurable() syncs the log once for all
+        // the answers that wait for it. In WAL mode NORMAL still syncs around checkpoints, so
+        // a cut never corrupts the file; it can only lose commits that no sync covered.
         execScript(QStringLiteral("PRAGMA synchronous=NORMAL"));
         execScript(QStringLiteral("PRAGMA foreign_keys=ON"));
+        m_groupSync = sync == SqliteSync::Full;
+        if (m_groupSync) {
+            m_syncSoon.setSingleShot(true);
+            m_syncSoon.setInterval(0);
+            QObject::connect(&m_syncSoon, &QTimer::timeout, [this] { syncWaiting(); });
+        }
     }
 }
 
@@ -157,9 +190,89 @@ void Database::ensureOpen() {
 
 void Database::execScript(const QString& sql) {
     ensureOpen();
+    m_schemaChanged = true;
     QSqlQuery query(m_db);
     if (!query.exec(sql))
         fail(QStringLiteral("statement failed"), query.lastError());
+}
+
+bool Database::unsynced() const {
+    sqlite3* handle = sqliteHandle(m_db);
+    return m_schemaChanged || (handle && sqlite3_total_changes64(handle) != m_syncedChanges);
+}
+
+bool Database::syncLog() {
+    sqlite3* handle = sqliteHandle(m_db);
+    if (!handle)
+        return false;
+    const qint64 changes = sqlite3_total_changes64(handle);
+    // In WAL mode SQLite hands out the log file here; its first sync also syncs the folder
+    // that holds it.
+    sqlite3_file* log = nullptr;
+    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK)
+        return false;
+    if (log && log->pMethods && log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) != SQLITE_OK)
+        return false;
+    m_syncedChanges = changes;
+    m_schemaChanged = false;
+    return true;
+}
+
+void Database::whenDurable(std::function<void(bool)> then) {
+    if (!m_groupSync || (m_waiting.empty() && !unsynced())) {
+        then(true);
+        return;
+    }
+    m_waiting.push_back(std::move(then));
+    m_syncSoon.start();
+}
+
+void Database::syncWaiting() {
+    // Answers queued while the log is synced wait for the next sync.
+    std::vector<std::function<void(bool)>> waiting;
+    waiting.swap(m_waiting);
+    const bool synced = syncLog();
+    if (!synced)
+        qWarning("cannot sync the database log: %s; the waiting answers report a failure",
+                 std::strerror(errno));
+    for (auto& then : waiting)
+        then(synced);
+}
+
+void Database::backupSqlite(const QString& database, const QString& target) {
+    if (!QFileInfo(database).isFile())
+        throw DbError(QStringLiteral("there is no database at %1").arg(database).toStdString());
+    const QFileInfo out(target);
+    if (out.exists())
+        throw DbError(
+            QStringLiteral("%1 exists already; name a new file").arg(target).toStdString());
+    // Written beside the target and renamed into place, so a backup cut short never passes for
+    // a whole one; created for the owner alone, as it holds the password and token hashes.
+    const QString partial = out.absoluteFilePath() + QStringLiteral(".partial");
+    QFile::remove(partial);
+    const int fd = ::open(QFile::encodeName(partial).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw DbError(QStringLiteral("cannot create %1: %2")
+                          .arg(partial, QString::fromLocal8Bit(std::strerror(errno)))
+                          .toStdString());
+    ::close(fd);
+    try {
+        Database source(database, SqliteSync::Normal);
+        // A reader of the log: the serving process goes on meanwhile.
+        source.run(QStringLiteral("VACUUM INTO ?"), {partial});
+    } catch (...) {
+        QFile::remove(partial);
+        throw;
+    }
+    if (!syncPath(partial, O_RDONLY) ||
+        ::rename(QFile::encodeName(partial).constData(),
+                 QFile::encodeName(out.absoluteFilePath()).constData()) != 0 ||
+        !syncPath(out.absolutePath(), O_RDONLY | O_DIRECTORY)) {
+        const QString error = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(partial);
+        throw DbError(QStringLiteral("cannot store %1: %2").arg(target, error).toStdString());
+    }
 }
 
 Database::Statement& Database::prepared(const QString& sql, const QVariantList& values) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "options.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -58,7 +61,8 @@ public:
     enum class Kind { Sqlite, Postgres };
 
     // `location` is a file path or a postgres:// URL. Throws DbError when it cannot connect.
-    explicit Database(const QString& location);
+    // `sync` applies to SQLite only; PostgreSQL commits are durable when they return.
+    explicit Database(const QString& location, SqliteSync sync = SqliteSync::Full);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -97,6 +101,20 @@ public:
     // Plain statements without values, for schema changes.
     void execScript(const QString& sql);
 
+    // Calls `then` once everything this connection has committed so far is on disk (true), or
+    // with false when the sync failed. An answer that may show a write goes out only from
+    // here, so nothing answered with success is lost in a power cut. With SQLite and
+    // SqliteSync::Full the commits themselves do not sync: the callers that arrive while
+    // requests are handled together wait for one shared sync, made once the event loop is
+    // free again. Otherwise (nothing to sync, PostgreSQL, SqliteSync::Normal) `then` runs at
+    // once.
+    void whenDurable(std::function<void(bool)> then);
+
+    // Writes a consistent copy of the SQLite database at `database` to `target`, which must
+    // not exist, and syncs it; another process may be serving the database meanwhile. Throws
+    // DbError.
+    static void backupSqlite(const QString& database, const QString& target);
+
 private:
     struct Statement {
         QSqlQuery query;
@@ -112,6 +130,11 @@ private:
     void begin();
     void commit();
     void rollback();
+    // Whether commits since the last sync still wait for one.
+    bool unsynced() const;
+    // Syncs SQLite's write-ahead log, which holds every commit since the last checkpoint.
+    bool syncLog();
+    void syncWaiting();
 
     Kind m_kind = Kind::Sqlite;
     QString m_connectionName;
@@ -119,6 +142,12 @@ private:
     QHash<QString, std::shared_ptr<Statement>> m_statements;
     bool m_lost = false;
     QElapsedTimer m_lastAttempt;
+    // SQLite with SqliteSync::Full: commits are synced in groups by whenDurable().
+    bool m_groupSync = false;
+    bool m_schemaChanged = false; // statements that change no rows but the file
+    qint64 m_syncedChanges = 0;   // SQLite's count of changed rows at the last sync
+    std::vector<std::function<void(bool)>> m_waiting;
+    QTimer m_syncSoon;
 };
 
 } // namespace plodwise::server

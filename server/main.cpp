@@ -1,3 +1,4 @@
+#include "database.h"
 #include "options.h"
 #include "server.h"
 #include "zoned_clock.h"
@@ -18,6 +19,18 @@ int main(int argc, char* argv[]) {
     const auto options = parseCommandLine(QCoreApplication::arguments(), &exitCode);
     if (!options)
         return exitCode;
+
+    if (!options->backupFile.isEmpty()) {
+        try {
+            Database::backupSqlite(options->database, options->backupFile);
+        } catch (const DbError& e) {
+            std::fprintf(stderr, "plodwise-server: backup failed: %s\n", e.what());
+            return 1;
+        }
+        std::fprintf(stderr, "plodwise-server: %s holds a copy of %s\n",
+                     qPrintable(options->backupFile), qPrintable(options->database));
+        return 0;
+    }
 
     const ZonedClock clock(options->timeZone.isEmpty() ? QTimeZone::systemTimeZone()
                                                        : QTimeZone(options->timeZone.toUtf8()));

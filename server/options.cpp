@@ -100,6 +100,18 @@ std::optional<ServerOptions> parseCommandLine(const QStringList& arguments, int*
                        "may come from PGPASSWORD). Default: plodwise.sqlite3 in the data "
                        "folder."),
         QStringLiteral("path-or-url"));
+    add(QStringLiteral("sqlite-synchronous"),
+        QStringLiteral("full: a write is on disk before it is answered (the answers of "
+                       "requests handled together share one sync). normal: commits reach the "
+                       "disk later, so a power cut or a system crash can lose the last "
+                       "writes that were already answered with success; faster on slow "
+                       "disks."),
+        QStringLiteral("full|normal"), QStringLiteral("full"));
+    add(QStringLiteral("backup"),
+        QStringLiteral("Write a consistent copy of the SQLite database to this file (which "
+                       "must not exist yet) and exit. Safe while another process serves the "
+                       "same database."),
+        QStringLiteral("file"));
     add(QStringLiteral("outbox"),
         QStringLiteral("Folder that receives one file per e-mail when no SMTP server is set. "
                        "Default: outbox in the data folder."),
@@ -201,6 +213,17 @@ std::optional<ServerOptions> parseCommandLine(const QStringList& arguments, int*
     options.database = parser.isSet(QStringLiteral("database"))
                            ? parser.value(QStringLiteral("database"))
                            : QDir(dataDir).filePath(QStringLiteral("plodwise.sqlite3"));
+    const QString synchronous = parser.value(QStringLiteral("sqlite-synchronous")).toLower();
+    if (synchronous == QLatin1String("full"))
+        options.sqliteSync = SqliteSync::Full;
+    else if (synchronous == QLatin1String("normal"))
+        options.sqliteSync = SqliteSync::Normal;
+    else
+        return fail(QStringLiteral("--sqlite-synchronous needs full or normal"));
+    options.backupFile = parser.value(QStringLiteral("backup"));
+    if (!options.backupFile.isEmpty() && options.database.startsWith(QLatin1String("postgres")))
+        return fail(QStringLiteral("--backup copies a SQLite database; back PostgreSQL up with "
+                                   "pg_dump"));
     options.outboxDir = parser.isSet(QStringLiteral("outbox"))
                             ? parser.value(QStringLiteral("outbox"))
                             : QDir(dataDir).filePath(QStringLiteral("outbox"));

@@ -31,11 +31,25 @@ struct SmtpSettings {
     QString from;
 };
 
+// How SQLite commits reach the disk.
+enum class SqliteSync {
+    // Every answer that follows a write waits until the write is on disk; the answers of
+    // requests handled together share one sync.
+    Full,
+    // Commits reach the disk later (at checkpoints): a power cut or an operating-system crash
+    // can lose the last writes that were already answered with success.
+    Normal,
+};
+
 struct ServerOptions {
     QHostAddress address = QHostAddress::LocalHost;
     quint16 port = 8787;
     // A file path (SQLite) or a postgres:// URL.
     QString database;
+    SqliteSync sqliteSync = SqliteSync::Full;
+    // Set: write a consistent copy of the SQLite database to this file and exit, instead of
+    // serving.
+    QString backupFile;
     QString outboxDir;
     // A folder of published releases served under /updates/; empty: none.
     QString releasesDir;

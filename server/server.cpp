@@ -185,10 +185,13 @@ Response failure(std::exception_ptr error, const QString& what) {
     return Response::error(HttpError(500, QStringLiteral("Internal server error.")));
 }
 
+} // namespace
+
 // Finishes a request whose handler waits for password work, then answers on its connection
 // (if it is still open) in its place in the connection's order.
-QCoro::Task<void> answerLater(QCoro::Task<Response> work, QPointer<ConnectionGuard> connection,
-                              quint64 ticket, bool head, bool close, QString what) {
+QCoro::Task<void> Server::answerLater(QCoro::Task<Response> work, QPointer<Server> server,
+                                      QPointer<ConnectionGuard> connection, quint64 ticket,
+                                      bool head, bool close, QString what) {
     Response response;
     try {
         Response finished = co_await std::move(work);
@@ -196,11 +199,27 @@ QCoro::Task<void> answerLater(QCoro::Task<Response> work, QPointer<ConnectionGua
     } catch (...) {
         response = failure(std::current_exception(), what);
     }
-    if (connection)
-        connection->deliver(ticket, serialize(response, head, close), close);
+    if (server)
+        server->answer(std::move(connection), ticket, std::move(response), head, close);
 }
 
-} // namespace
+void Server::answer(QPointer<ConnectionGuard> connection, quint64 ticket, Response response,
+                    bool head, bool close) {
+    QByteArray bytes = serialize(response, head, close);
+    // The answer may show a write (its own or another request's): it leaves only once that
+    // write is on disk.
+    m_db->whenDurable([connection, ticket, bytes = std::move(bytes), head, close](bool durable) {
+        if (!connection)
+            return;
+        if (durable) {
+            connection->deliver(ticket, bytes, close);
+            return;
+        }
+        const Response failed = Response::error(
+            HttpError(500, QStringLiteral("The change could not be stored safely.")));
+        connection->deliver(ticket, serialize(failed, head, close), close);
+    });
+}
 
 Server::Server(ServerOptions options, const Clock& clock, QObject* parent)
     : QAbstractHttpServer(parent)
@@ -218,7 +237,7 @@ bool Server::start(QString* error) {
         return false;
     }
     try {
-        m_db = std::make_unique<Database>(m_options.database);
+        m_db = std::make_unique<Database>(m_options.database, m_options.sqliteSync);
         migrate(*m_db);
     } catch (const DbError& e) {
         *error = QString::fromUtf8(e.what());
@@ -302,10 +321,10 @@ bool Server::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket
     }
     if (outcome.later)
         fireAndForget(
-            answerLater(std::move(*outcome.later), connection, ticket, head, close, what()),
+            answerLater(std::move(*outcome.later), this, connection, ticket, head, close, what()),
             "answering a request");
     else
-        connection->deliver(ticket, serialize(outcome.now, head, close), close);
+        answer(connection, ticket, std::move(outcome.now), head, close);
     return true;
 }
 

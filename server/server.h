@@ -6,6 +6,7 @@
 #include <QAbstractHttpServer>
 #include <QCoro/QCoroTask>
 #include <QHttpServerRequest>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
@@ -20,6 +21,7 @@ class Clock;
 
 namespace plodwise::server {
 
+class ConnectionGuard;
 class Database;
 class PasswordWork;
 class RateLimiter;
@@ -68,6 +70,13 @@ private:
         std::optional<QCoro::Task<Response>> later;
     };
 
+    static QCoro::Task<void> answerLater(QCoro::Task<Response> work, QPointer<Server> server,
+                                         QPointer<ConnectionGuard> connection, quint64 ticket,
+                                         bool head, bool close, QString what);
+    // Sends the answer in its place in the connection's order once the database has made
+    // every write before it durable.
+    void answer(QPointer<ConnectionGuard> connection, quint64 ticket, Response response, bool head,
+                bool close);
     void buildRoutes();
     Outcome dispatch(const QHttpServerRequest& request);
     Outcome dispatchApi(const QHttpServerRequest& request, const QStringList& segments);

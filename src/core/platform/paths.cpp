@@ -31,7 +31,16 @@ bool ensureOwnerOnlyFolder(const QString& dir) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QByteArray native = QFile::encodeName(path);
     // Created with its final rights in one step, so it is never open to others for a moment.
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+    if (::mkdir(native.constData(), 0700) == 0) {
+        // A new folder's name is on disk only once its parent is synced: what is written in
+        // it (the offline queue among it) must not vanish with it in a power cut.
+        const int parent = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (parent >= 0) {
+            ::fsync(parent);
+            ::close(parent);
+        }
+    } else if (errno != EEXIST) {
         qDebug().noquote() << "cannot create" << path << ":" << std::strerror(errno);
         return false;
     }
