@@ -1,5 +1,7 @@
 #include "database.h"
 
+#include "platform/paths.h"
+
 #include <QAtomicInteger>
 #include <QDir>
 #include <QFile>
@@ -53,18 +55,6 @@ sqlite3* sqliteHandle(const QSqlDatabase& db) {
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3* const*>(handle.constData());
-}
-
-// fsync of a file or folder; false with errno set.
-bool syncPath(const QString& path, int flags) {
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return synced;
 }
 
 } // namespace
@@ -265,10 +255,10 @@ void Database::backupSqlite(const QString& database, const QString& target) {
         QFile::remove(partial);
         throw;
     }
-    if (!syncPath(partial, O_RDONLY) ||
+    if (!syncToDisk(partial) ||
         ::rename(QFile::encodeName(partial).constData(),
                  QFile::encodeName(out.absoluteFilePath()).constData()) != 0 ||
-        !syncPath(out.absolutePath(), O_RDONLY | O_DIRECTORY)) {
+        !syncToDisk(out.absolutePath())) {
         const QString error = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(partial);
         throw DbError(QStringLiteral("cannot store %1: %2").arg(target, error).toStdString());

@@ -26,6 +26,17 @@ StorePaths defaultStorePaths() {
     };
 }
 
+bool syncToDisk(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return synced;
+}
+
 bool ensureOwnerOnlyFolder(const QString& dir) {
     const QString path = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -34,12 +45,7 @@ bool ensureOwnerOnlyFolder(const QString& dir) {
     if (::mkdir(native.constData(), 0700) == 0) {
         // A new folder's name is on disk only once its parent is synced: what is written in
         // it (the offline queue among it) must not vanish with it in a power cut.
-        const int parent = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (parent >= 0) {
-            ::fsync(parent);
-            ::close(parent);
-        }
+        syncToDisk(QFileInfo(path).absolutePath());
     } else if (errno != EEXIST) {
         qDebug().noquote() << "cannot create" << path << ":" << std::strerror(errno);
         return false;

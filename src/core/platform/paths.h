@@ -20,4 +20,8 @@ StorePaths defaultStorePaths();
 // not exist afterwards.
 bool ensureOwnerOnlyFolder(const QString& dir);
 
+// Flushes a file's content, or a folder's entries (a create or rename in it), to the disk, so
+// that they outlive a power cut. False, with errno set, when that failed.
+bool syncToDisk(const QString& path);
+
 } // namespace plodwise

@@ -10,22 +10,7 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace plodwise {
-namespace {
-
-// Makes a finished rename durable across a power loss.
-void syncDirectory(const QString& dir) {
-    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-} // namespace
 
 PrefsFile::PrefsFile(QString path, QJsonObject values)
     : m_path(std::move(path))
@@ -90,7 +75,7 @@ void PrefsFile::write(const QJsonObject& values) const {
     // commit() flushes the data to disk before it renames the file into place.
     if (!file.commit())
         throw StoreError(QStringLiteral("cannot write %1: %2").arg(m_path, file.errorString()));
-    syncDirectory(dir);
+    syncToDisk(dir); // the rename outlives a power cut only once its folder is synced
 }
 
 } // namespace plodwise
