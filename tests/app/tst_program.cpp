@@ -30,6 +30,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 using namespace plodwise;
 
 namespace {
@@ -354,11 +356,15 @@ private slots:
         startNotificationDaemon();
         QVERIFY(server->start());
         signInAsGuest();
+        // A daemon that cannot answer yet: start-up may spin the event loop, and a quick
+        // answer would otherwise end the set-up before start() returns.
+        QVERIFY(::kill(static_cast<pid_t>(m_daemon.processId()), SIGSTOP) == 0);
         Program program({settings(), nullptr, true, nullptr});
         QVERIFY(program.start());
         QVERIFY(!program.notifier().isReady());
         QVERIFY(program.state().jobs().remindersHeld());
         QSignalSpy released(&program.state().jobs(), &PeriodicJobs::remindersReleased);
+        QVERIFY(::kill(static_cast<pid_t>(m_daemon.processId()), SIGCONT) == 0);
         QVERIFY(released.wait(20000));
         QVERIFY(program.notifier().isReady());
         settle(program);
