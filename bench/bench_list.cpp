@@ -15,6 +15,7 @@
 #include "home/row_controls.h"
 #include "home/section_list.h"
 #include "home/task_row.h"
+#include "launch_kit.h"
 #include "state/app_state.h"
 #include "storage/local_store.h"
 #include "theme/app_theme.h"
@@ -30,10 +31,8 @@
 #include <QMouseEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -43,42 +42,9 @@
 #include <unistd.h>
 
 using namespace plodwise;
+using namespace bench;
 
 namespace {
-
-const QByteArray kDevice = "bench-device";
-const QByteArray kDesktopKey = "56f66e62c8da46ed5111d7fff81924bb6a38ecaad8cc2f36";
-
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-QJsonValue request(QNetworkAccessManager& http, const QByteArray& method, const QUrl& url,
-                   const QByteArray& token, const QJsonObject& body = {}) {
-    QNetworkRequest r(url);
-    r.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    r.setRawHeader("X-Device-Id", kDevice);
-    r.setRawHeader("X-Plodwise-Client", "desktop");
-    r.setRawHeader("X-Plodwise-Desktop-Key", kDesktopKey);
-    if (!token.isEmpty())
-        r.setRawHeader("Authorization", "Bearer " + token);
-    std::unique_ptr<QNetworkReply> reply(
-        http.sendCustomRequest(r, method, QJsonDocument(body).toJson(QJsonDocument::Compact)));
-    QEventLoop loop;
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    return QJsonDocument::fromJson(reply->readAll()).object();
-}
-
-QByteArray newGuest(QNetworkAccessManager& http, const QString& api) {
-    return request(http, "POST", QUrl(api + "/auth/guest"), {})
-        .toObject()
-        .value("token")
-        .toString()
-        .toUtf8();
-}
 
 // A day's mix: mostly today, some overdue, tomorrow and later; some with target counts,
 // long titles and notes.
@@ -101,90 +67,6 @@ void addTasks(QNetworkAccessManager& http, const QString& api, const QByteArray&
             body.insert("description", QStringLiteral("Notes for task %1").arg(i));
         request(http, "POST", QUrl(api + "/tasks"), token, body);
     }
-}
-
-struct Run {
-    qint64 shownMs = -1;
-    double rssMiB = -1;
-    double cpuMs = -1;
-};
-
-qint64 rssKiB(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').front().toLongLong();
-    }
-    return -1;
-}
-
-double cpuMs(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray all = stat.readAll();
-    // Fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
-    const QList<QByteArray> f = all.mid(all.lastIndexOf(')') + 2).split(' ');
-    const double ticks = f.value(11).toDouble() + f.value(12).toDouble();
-    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
-}
-
-// Launch until `mark` ("list-shown" or "first-frame"), memory 3 s after launch, CPU until
-// 3 s after the mark.
-Run measure(const QString& program, const QProcessEnvironment& env, const QByteArray& mark,
-            qint64 expectedTasks) {
-    Run run;
-    QProcess p;
-    p.setProcessEnvironment(env);
-    QElapsedTimer t;
-    t.start();
-    p.start(program, {});
-    QByteArray out;
-    while (p.waitForReadyRead(60000)) {
-        out += p.readAll();
-        const qsizetype at = out.indexOf(mark);
-        if (at >= 0 && out.indexOf('\n', at) > at) {
-            run.shownMs = t.elapsed();
-            const QByteArray line = out.mid(at, out.indexOf('\n', at) - at);
-            if (mark == "list-shown" &&
-                line != QByteArray("list-shown content ") + QByteArray::number(expectedTasks)) {
-                std::fprintf(stderr, "the list did not load: %s\n", line.constData());
-                run.shownMs = -1;
-            }
-            break;
-        }
-    }
-    const qint64 shownAt = t.elapsed();
-    if (t.elapsed() < 3000)
-        QThread::msleep(3000 - t.elapsed());
-    run.rssMiB = rssKiB(p.processId()) / 1024.0;
-    const qint64 cpuAt = shownAt + 3000;
-    if (t.elapsed() < cpuAt)
-        QThread::msleep(cpuAt - t.elapsed());
-    run.cpuMs = cpuMs(p.processId());
-    p.kill();
-    p.waitForFinished();
-    return run;
-}
-
-template<typename T>
-T medianOf(std::vector<T> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? T(-1) : v[v.size() / 2];
-}
-
-Run medianRun(const std::vector<Run>& runs) {
-    std::vector<qint64> shown;
-    std::vector<double> rss;
-    std::vector<double> cpu;
-    for (const Run& r : runs) {
-        shown.push_back(r.shownMs);
-        rss.push_back(r.rssMiB);
-        cpu.push_back(r.cpuMs);
-    }
-    return {medianOf(shown), medianOf(rss), medianOf(cpu)};
 }
 
 void printRun(const char* what, const Run& r) {
@@ -312,47 +194,13 @@ int main(int argc, char** argv) {
     }
     const QString program = argv[1];
     const QString minimal = argv[2];
-    const QString serverBin = argv[3];
-    QTemporaryDir dir;
-
-    QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"), {":98", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
-    QThread::msleep(700);
-    const quint16 port = freePort();
-    QProcess server;
-    server.start(serverBin, {"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--database",
-                             dir.filePath("bench.sqlite3"), "--outbox", dir.filePath("outbox")});
-    server.waitForStarted();
-    QThread::msleep(800);
-    QNetworkAccessManager http;
-    const QString api = QStringLiteral("http://127.0.0.1:%1/api").arg(port);
-
-    const QByteArray token = newGuest(http, api);
+    Bed bed(":98", argv[3], program);
+    QNetworkAccessManager& http = bed.http;
+    const QString& api = bed.api;
+    const QProcessEnvironment& env = bed.env;
+    const QByteArray token = bed.newGuest();
     addTasks(http, api, token, 0, 1000);
-
-    QDir().mkpath(dir.filePath("appdata/Plodwise"));
-    QDir().mkpath(dir.filePath("config/Plodwise"));
-    QFile id(dir.filePath("appdata/Plodwise/device-id"));
-    id.open(QIODevice::WriteOnly);
-    id.write(kDevice);
-    id.close();
-    QFile prefs(dir.filePath("config/Plodwise/preferences.json"));
-    prefs.open(QIODevice::WriteOnly);
-    prefs.write(QJsonDocument(QJsonObject{{"plodwise_token", QString::fromUtf8(token)},
-                                          {"plodwise_autostart_init", true}})
-                    .toJson());
-    prefs.close();
-    QFile settings(QFileInfo(program).absolutePath() + "/plodwise.json");
-    settings.open(QIODevice::WriteOnly);
-    settings.write(QJsonDocument(QJsonObject{{"apiBaseUrl", api}}).toJson());
-    settings.close();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", ":98");
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("APPDATA", dir.filePath("appdata"));
-    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-    env.insert("PLODWISE_REPORT_FIRST_FRAME", "1");
-    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    bed.signInProgram(token);
 
     constexpr int kRuns = 5;
     std::printf("Out of process, under Xvfb, median of %d:\n", kRuns);
@@ -422,7 +270,7 @@ int main(int argc, char** argv) {
 
     // A check-off with 2,000 tasks: click to repainted frame.
     {
-        const QByteArray second = newGuest(http, api);
+        const QByteArray second = bed.newGuest();
         addTasks(http, api, second, 0, 2000);
         Screen s(api, second);
         s.showList(2000, true);
@@ -452,10 +300,5 @@ int main(int argc, char** argv) {
                     percentile(cpu, 1.0));
     }
 
-    settings.remove();
-    server.terminate();
-    server.waitForFinished();
-    xvfb.terminate();
-    xvfb.waitForFinished();
     return 0;
 }

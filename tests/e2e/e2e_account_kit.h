@@ -10,6 +10,7 @@
 #include "kit/overlay_host.h"
 #include "server_process.h"
 #include "state/app_state.h"
+#include "ui_driver.h"
 
 #include <QEventLoop>
 #include <QJsonDocument>
@@ -126,13 +127,3 @@ struct ServerAccountFixture {
         return arrived ? code : QString();
     }
 };
-
-inline void clickOn(QWidget* widget) {
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-}
-
-inline void typeInto(QLineEdit* field, const QString& text) {
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClicks(field, text);
-}

@@ -18,18 +18,6 @@ using namespace plodwise;
 
 namespace {
 
-QString t(const char* key, const QVariantHash& params = {}) {
-    return I18n::t(QString::fromLatin1(key), params);
-}
-
-DialogButton* buttonWithText(QWidget* root, const QString& text) {
-    for (DialogButton* b : root->findChildren<DialogButton*>()) {
-        if (b->text() == text)
-            return b;
-    }
-    return nullptr;
-}
-
 template<typename W>
 bool gone(const QPointer<W>& w) {
     return QTest::qWaitFor([&] { return !w; }, 15000);

@@ -1,8 +1,7 @@
 // The home screen over the application state against the real plodwise-server.
-#include "api_fixture.h"
 #include "home/home_screen.h"
 #include "server_process.h"
-#include "state/app_state.h"
+#include "state_fixture.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -17,15 +16,10 @@ private slots:
     // user presses Retry, then the list.
     void retryAfterTheServerIsBackShowsTheList() {
         ServerProcess server;
-        QTemporaryDir dir;
-        LocalStore::configure({{dir.filePath("preferences.json"), dir.filePath("Plodwise")},
-                               std::make_shared<FakeSecretStore>()});
-        LocalStore::open().setGuestChosen(true);
-        AppState::Config config;
-        config.settings = ApiFixture::settingsFor(server.baseUrl());
-        AppState app(config);
+        const GuestStore store;
+        const StatePtr app = stateAt(server.baseUrl());
         {
-            HomeScreen home(app);
+            HomeScreen home(*app);
             home.resize(900, 700);
             home.show();
             QVERIFY(QTest::qWaitForWindowExposed(&home));
@@ -40,9 +34,8 @@ private slots:
             QVERIFY(retry);
             QTest::mouseClick(retry, Qt::LeftButton);
             QVERIFY(QTest::qWaitFor([&] { return home.shownView() == "content"; }, 10000));
-            QVERIFY(testing::await(app.session().future())->user.isGuest);
+            QVERIFY(testing::await(app->session().future())->user.isGuest);
         }
-        testing::await(app.whenIdle());
     }
 };
 

@@ -22,12 +22,6 @@ using namespace plodwise;
 
 namespace {
 
-StatePtr stateFor(const ServerProcess& server) {
-    AppState::Config config;
-    config.settings = ApiFixture::settingsFor(server.baseUrl());
-    return StatePtr(new AppState(config));
-}
-
 QString today() {
     return dateIso(QDateTime::currentDateTime());
 }
@@ -67,17 +61,14 @@ private slots:
     void everyRowActionReachesTheAccount() {
         ServerProcess server;
         QVERIFY(server.start());
-        QTemporaryDir dir;
-        LocalStore::configure({{dir.filePath("preferences.json"), dir.filePath("Plodwise")},
-                               std::make_shared<FakeSecretStore>()});
-        LocalStore::open().setGuestChosen(true);
-        auto app = stateFor(server);
+        const GuestStore store;
+        auto app = stateAt(server.baseUrl());
         testing::await(app->tasks().holder().future());
         testing::await(app->tasks().create(task("Call the bank", tomorrow())));
         testing::await(app->tasks().create(task("Read", today())));
         testing::await(app->tasks().create(task("Walk", today(), 2)));
         // A second program on the same account (the token is in the shared store).
-        auto other = stateFor(server);
+        auto other = stateAt(server.baseUrl());
         const auto seen = [&other] {
             testing::await(other->tasks().refresh());
             return *other->tasks().holder().peek().valueOrNull();

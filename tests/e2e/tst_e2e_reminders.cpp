@@ -8,8 +8,6 @@
 
 using namespace plodwise;
 
-namespace {} // namespace
-
 class EndToEndRemindersTest : public QObject {
     Q_OBJECT
 
@@ -19,17 +17,10 @@ private slots:
     void snoozedDailyReminderComesBackAtItsTime() {
         ServerProcess server;
         QVERIFY(server.start());
-        QTemporaryDir dir;
-        LocalStore::configure({{dir.filePath("preferences.json"), dir.filePath("Plodwise")},
-                               std::make_shared<FakeSecretStore>()});
-        LocalStore::open().setGuestChosen(true);
+        const GuestStore store;
         ManualClock clock(berlinAt(2025, 3, 10, 8, 0), berlin());
         RecordingNotifier notifier;
-        AppState::Config config;
-        config.clock = &clock;
-        config.settings = ApiFixture::settingsFor(server.baseUrl());
-        config.notifier = &notifier;
-        const StatePtr app(new AppState(config));
+        const StatePtr app = stateAt(server.baseUrl(), &clock, &notifier);
         testing::await(app->tasks().holder().future());
 
         // Made as the editor makes it.

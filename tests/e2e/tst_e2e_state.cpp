@@ -13,12 +13,6 @@ using namespace plodwise;
 
 namespace {
 
-StatePtr stateFor(const ServerProcess& server) {
-    AppState::Config config;
-    config.settings = ApiFixture::settingsFor(server.baseUrl());
-    return StatePtr(new AppState(config));
-}
-
 // Holds the server's SQLite database locked for writing, as a database that fails over does:
 // every change the server tries waits out its busy time-out and is answered with a server
 // error.
@@ -55,10 +49,6 @@ const Task& firstOf(const AppState& app) {
     return list->front();
 }
 
-void useStoreIn(const QTemporaryDir& dir, std::shared_ptr<FakeSecretStore> secrets) {
-    LocalStore::configure({{dir.filePath("preferences.json"), dir.filePath("Plodwise")}, secrets});
-}
-
 Task only(const QList<Task>& tasks) {
     if (tasks.size() != 1)
         qFatal("expected one task, got %lld", static_cast<long long>(tasks.size()));
@@ -75,9 +65,9 @@ QJsonObject todayTask(const QString& text, int target) {
 // A guest going on from a fresh local store in `dir`, with the list loaded and one task added.
 StatePtr guestWithTask(const ServerProcess& server, const QTemporaryDir& dir, const QString& text,
                        int target) {
-    useStoreIn(dir, std::make_shared<FakeSecretStore>());
+    useStoreIn(dir);
     LocalStore::open().setGuestChosen(true);
-    auto app = stateFor(server);
+    auto app = stateAt(server.baseUrl());
     testing::await(app->tasks().holder().future());
     testing::await(app->tasks().create(todayTask(text, target)));
     return app;
@@ -93,9 +83,9 @@ private slots:
         ServerProcess server;
         QVERIFY(server.start());
         QTemporaryDir dir;
-        useStoreIn(dir, std::make_shared<FakeSecretStore>());
+        useStoreIn(dir);
         LocalStore::open().setGuestChosen(true);
-        auto app = stateFor(server);
+        auto app = stateAt(server.baseUrl());
 
         QVERIFY(testing::await(app->tasks().holder().future()).isEmpty());
         QVERIFY(testing::await(app->session().future())->user.isGuest);
@@ -149,8 +139,8 @@ private slots:
         // Each keeps its own store, so each has its own device id.
         const QString email = QStringLiteral("pat@example.com");
         const QString password = QStringLiteral("plodding42");
-        useStoreIn(dirA, std::make_shared<FakeSecretStore>());
-        auto a = stateFor(server);
+        useStoreIn(dirA);
+        auto a = stateAt(server.baseUrl());
         testing::await(a->authApi().sendVerificationCode(email, "en"));
         const QString code = server.lastMailedCode();
         QCOMPARE(code.size(), 6);
@@ -161,8 +151,8 @@ private slots:
         testing::await(a->whenIdle());
         QVERIFY(a->tasks().lastVersion());
 
-        useStoreIn(dirB, std::make_shared<FakeSecretStore>());
-        auto b = stateFor(server);
+        useStoreIn(dirB);
+        auto b = stateAt(server.baseUrl());
         const AuthResult signedIn = testing::await(b->authApi().login(email, password));
         testing::await(LocalStore::open().setToken(signedIn.token));
         testing::await(b->tasks().holder().future());
@@ -187,9 +177,9 @@ private slots:
     void startedOfflineRecoversOnRetry() {
         ServerProcess server;
         QTemporaryDir dir;
-        useStoreIn(dir, std::make_shared<FakeSecretStore>());
+        useStoreIn(dir);
         LocalStore::open().setGuestChosen(true);
-        auto app = stateFor(server);
+        auto app = stateAt(server.baseUrl());
         QVERIFY_THROWS_EXCEPTION(ApiException, testing::await(app->tasks().holder().future()));
         QVERIFY(app->session().peek().hasError());
 

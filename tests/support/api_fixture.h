@@ -27,6 +27,19 @@ struct ApiFixture {
         return settings;
     }
 
+    // The first answers a new installation gets: a guest account with an empty list.
+    void serveNewGuest() {
+        server.setFor("POST /api/auth/guest",
+                      FakeHttpServer::Reply{201, R"({"token":"guest-1","userId":1})"});
+        server.setFor("GET /api/auth/me",
+                      FakeHttpServer::Reply{200, R"({"userId":1,"isGuest":true})"});
+        server.setFor("GET /api/tasks", FakeHttpServer::Reply{200, "[]"});
+        server.setFor("GET /api/sync/version", FakeHttpServer::Reply{200, R"({"version":1})"});
+        server.setFor(
+            "GET /api/streak",
+            FakeHttpServer::Reply{200, R"({"startDate":"2025-03-01","completedDates":[]})"});
+    }
+
     void setToken(const QString& token) {
         testing::await(plodwise::LocalStore::open().setToken(token));
     }

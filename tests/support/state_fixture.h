@@ -15,6 +15,35 @@ struct DeleteWhenIdle {
 };
 using StatePtr = std::unique_ptr<plodwise::AppState, DeleteWhenIdle>;
 
+// Points the process's local store at a fresh one in `dir`.
+inline void
+useStoreIn(const QTemporaryDir& dir,
+           std::shared_ptr<FakeSecretStore> secrets = std::make_shared<FakeSecretStore>()) {
+    plodwise::LocalStore::configure(
+        {{dir.filePath("preferences.json"), dir.filePath("Plodwise")}, std::move(secrets)});
+}
+
+// A fresh local store of someone who chose to go on as a guest.
+struct GuestStore {
+    QTemporaryDir dir;
+    GuestStore() {
+        useStoreIn(dir);
+        plodwise::LocalStore::open().setGuestChosen(true);
+    }
+};
+
+// A program state talking to the server at `base` (an API base URL).
+inline StatePtr stateAt(const QUrl& base, const plodwise::Clock* clock = nullptr,
+                        plodwise::Notifier* notifier = nullptr) {
+    plodwise::AppState::Config config;
+    config.settings = ApiFixture::settingsFor(base);
+    if (clock)
+        config.clock = clock;
+    if (notifier)
+        config.notifier = notifier;
+    return StatePtr(new plodwise::AppState(config));
+}
+
 // Records what the reminder scheduler asks of the desktop, and plays the user's choices on
 // a notification.
 struct RecordingNotifier final : plodwise::Notifier {
@@ -45,15 +74,7 @@ struct StateFixture : ApiFixture {
     explicit StateFixture(plodwise::ApiClient::Timeouts timeouts = {},
                           plodwise::PeriodicJobs::Periods periods = {})
         : ApiFixture(timeouts) {
-        server.setFor("POST /api/auth/guest",
-                      FakeHttpServer::Reply{201, R"({"token":"guest-1","userId":1})"});
-        server.setFor("GET /api/auth/me",
-                      FakeHttpServer::Reply{200, R"({"userId":1,"isGuest":true})"});
-        server.setFor("GET /api/tasks", FakeHttpServer::Reply{200, "[]"});
-        server.setFor("GET /api/sync/version", FakeHttpServer::Reply{200, R"({"version":1})"});
-        server.setFor(
-            "GET /api/streak",
-            FakeHttpServer::Reply{200, R"({"startDate":"2025-03-01","completedDates":[]})"});
+        serveNewGuest();
         plodwise::AppState::Config config;
         config.clock = &clock;
         config.settings = settingsFor(server.baseUrl());
