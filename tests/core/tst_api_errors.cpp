@@ -1,8 +1,15 @@
 #include "api/api_client.h"
+#include "await.h"
+#include "fake_secret_store.h"
 #include "platform/os_info.h"
+#include "updater/updater_service.h"
 
 #include <QFile>
+#include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QScopeGuard>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +30,16 @@ public:
 protected:
     qint64 readData(char*, qint64) override { return -1; }
 };
+
+template<typename T>
+std::exception_ptr failureOf(QCoro::Task<T> task) {
+    try {
+        testing::await(std::move(task));
+    } catch (...) {
+        return std::current_exception();
+    }
+    return {};
+}
 
 } // namespace
 
@@ -64,6 +81,56 @@ private slots:
         const TransportError e = transportErrorOf(reply);
         QCOMPARE(int(e.kind()), kind);
         QCOMPARE(e.hasSocketCause(), socket);
+    }
+
+    // The same through the clients themselves, each request sent through a proxy that hangs up
+    // at once: the updater as well as the API client reports no connection.
+    void proxyThatHangsUpIsNoConnection_data() {
+        QTest::addColumn<QString>("client");
+        QTest::newRow("api client") << "api client";
+        QTest::newRow("updater") << "updater";
+    }
+    void proxyThatHangsUpIsNoConnection() {
+        QFETCH(QString, client);
+        QTcpServer proxy;
+        QVERIFY(proxy.listen(QHostAddress::LocalHost));
+        connect(&proxy, &QTcpServer::newConnection, &proxy, [&proxy] {
+            while (QTcpSocket* socket = proxy.nextPendingConnection()) {
+                socket->close();
+                socket->deleteLater();
+            }
+        });
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(
+            QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.serverPort()));
+        const auto noProxy = qScopeGuard(
+            [] { QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy)); });
+        QTemporaryDir dir;
+        std::exception_ptr failure;
+        if (client == "updater") {
+            UpdaterService::Config config;
+            config.manifestUrl =
+                QUrl(QStringLiteral("https://updates.example.invalid/latest.json"));
+            config.tempRoot = dir.path();
+            UpdaterService service(config);
+            failure = failureOf(service.check(QStringLiteral("1.0.0")));
+        } else {
+            LocalStore::configure({{dir.filePath("preferences.json"), dir.filePath("Plodwise")},
+                                   std::make_shared<FakeSecretStore>()});
+            DeploymentSettings settings;
+            settings.apiBaseUrl = QUrl(QStringLiteral("https://api.example.invalid/api"));
+            ApiClient api(LocalStore::open(), settings);
+            failure = failureOf(api.get(QStringLiteral("/tasks")));
+        }
+        QVERIFY(failure);
+        try {
+            std::rethrow_exception(failure);
+        } catch (const TransportError& e) {
+            QCOMPARE(int(e.kind()), int(Kind::connectionError));
+            QVERIFY(e.hasSocketCause());
+        } catch (...) {
+            QFAIL("not a transport failure");
+        }
+        QVERIFY(isNetworkFailure(failure));
     }
 
     void isNetworkFailureDrawsTheLine_data() {

@@ -1,4 +1,4 @@
-#include "editor/calendar_panel.h"
+#include "kit/chevron_button.h"
 #include "home/hero_card.h"
 #include "home/home_screen.h"
 #include "i18n/i18n.h"

@@ -115,4 +115,18 @@ std::optional<QStringList> optStringList(const QJsonObject& obj, const QString& 
     return out;
 }
 
+QString requiredString(const QJsonObject& obj, const QString& key) {
+    std::optional<QString> v = optString(obj, key);
+    if (!v)
+        throw ParseError(key, QStringLiteral("missing"));
+    return *std::move(v);
+}
+
+qint64 requiredNumber(const QJsonObject& obj, const QString& key) {
+    const std::optional<qint64> v = optNumber(obj, key);
+    if (!v)
+        throw ParseError(key, QStringLiteral("missing"));
+    return *v;
+}
+
 } // namespace plodwise::json

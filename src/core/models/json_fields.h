@@ -22,4 +22,8 @@ std::optional<QList<int>> optIntList(const QJsonObject& obj, const QString& key)
 // An array whose every element is a string.
 std::optional<QStringList> optStringList(const QJsonObject& obj, const QString& key);
 
+// A member the record cannot do without: a missing or null one throws ParseError "missing".
+QString requiredString(const QJsonObject& obj, const QString& key);
+qint64 requiredNumber(const QJsonObject& obj, const QString& key);
+
 } // namespace plodwise::json

@@ -12,10 +12,7 @@ using namespace json;
 
 TaskRepeat TaskRepeat::fromJson(const QJsonObject& json) {
     TaskRepeat r;
-    const auto kind = optString(json, QStringLiteral("kind"));
-    if (!kind)
-        throw ParseError(QStringLiteral("kind"), QStringLiteral("missing"));
-    r.kind = *kind;
+    r.kind = requiredString(json, QStringLiteral("kind"));
     r.weekdays = optIntList(json, QStringLiteral("weekdays"));
     if (const auto day = optInteger(json, QStringLiteral("monthDay"))) {
         if (*day < INT_MIN || *day > INT_MAX)
@@ -46,10 +43,7 @@ Task::Task(TaskFields fields)
 
 Task Task::fromJson(const QJsonObject& json) {
     TaskFields f;
-    const auto id = optNumber(json, QStringLiteral("id"));
-    if (!id)
-        throw ParseError(QStringLiteral("id"), QStringLiteral("missing"));
-    f.id = *id;
+    f.id = requiredNumber(json, QStringLiteral("id"));
     f.text = optString(json, QStringLiteral("text")).value_or(QString());
     f.description = optString(json, QStringLiteral("description"));
     f.type = optString(json, QStringLiteral("type")).value_or(QStringLiteral("once"));

@@ -25,10 +25,8 @@ QJsonObject SyncOp::toJson() const {
 }
 
 SyncOp SyncOp::fromJson(const QJsonObject& json) {
-    const auto kind = json::optString(json, QStringLiteral("kind"));
-    if (!kind)
-        throw ParseError(QStringLiteral("kind"), QStringLiteral("missing"));
-    return {*kind, json::optNumber(json, QStringLiteral("taskId")),
+    return {json::requiredString(json, QStringLiteral("kind")),
+            json::optNumber(json, QStringLiteral("taskId")),
             json::optNumber(json, QStringLiteral("checkedCount")),
             json::optObject(json, QStringLiteral("payload"))};
 }

@@ -69,11 +69,9 @@ inline constexpr int devicesBodyMaxHeight = 380;
 // Between device cards.
 inline constexpr int deviceCardGap = 8;
 
-// --- Account button and menu ------------------------------------------------------------
+// --- Account menu -----------------------------------------------------------------------
 
-// The round account button, its person outline, and the menu's icons.
-inline constexpr int accountButtonSide = 26;
-inline constexpr int accountIconSize = 13;
+// The menu's icons.
 inline constexpr int menuItemIconSize = 15;
 
 // --- Colours ----------------------------------------------------------------------------
@@ -83,11 +81,6 @@ inline constexpr QColor fieldFill = theme::pageBackground;
 // Error box: a faint red fill and a red outline around red text.
 inline constexpr QColor errorFill = QColor(0xF8, 0x71, 0x71, 26);
 inline constexpr QColor errorOutline = QColor(0xF8, 0x71, 0x71, 90);
-// The account button's green tint at rest and under the pointer, fill and ring.
-inline constexpr QColor accountFill = QColor(0x22, 0xC5, 0x5E, 30);
-inline constexpr QColor accountFillHot = QColor(0x22, 0xC5, 0x5E, 64);
-inline constexpr QColor accountRing = QColor(0x22, 0xC5, 0x5E, 80);
-inline constexpr QColor accountRingHot = QColor(0x22, 0xC5, 0x5E, 160);
 // The badge and the outline of this device's card.
 inline constexpr QColor currentDeviceOutline = QColor(0x22, 0xC5, 0x5E, 110);
 inline constexpr QColor currentDeviceFill = QColor(0x22, 0xC5, 0x5E, 16);

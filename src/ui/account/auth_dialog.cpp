@@ -4,13 +4,13 @@
 #include "account/auth_kit.h"
 #include "account/auth_parts.h"
 #include "account/code_cooldown.h"
+#include "account/code_request.h"
 #include "account/dialog_frame.h"
 #include "account/password_dialogs.h"
 #include "account/segment_bar.h"
 #include "api/errors.h"
 #include "auth/account_actions.h"
 #include "i18n/i18n.h"
-#include "kit/app_toast.h"
 #include "kit/panel.h"
 #include "state/app_state.h"
 #include "state/fire_and_forget.h"
@@ -40,8 +40,7 @@ AuthDialog::AuthDialog(AppState& app, bool registerMode, const std::optional<QSt
                        QWidget* parent)
     : QWidget(parent)
     , m_app(app)
-    , m_mode(registerMode ? AuthMode::registration : AuthMode::login)
-    , m_cooldown(new CodeCooldown(app, CodePurpose::signUp, this)) {
+    , m_mode(registerMode ? AuthMode::registration : AuthMode::login) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(st::formSpacing);
@@ -87,26 +86,37 @@ AuthDialog::AuthDialog(AppState& app, bool registerMode, const std::optional<QSt
     m_guestNote->setTextFormat(Qt::RichText);
     m_guestNote->setFont(theme::uiFont(theme::smallFontSize - 1));
     layout->addWidget(m_guestNote);
+    m_codes = new CodeRequest(
+        app, CodePurpose::signUp, m_email,
+        [this](std::optional<AuthErr> error) { setError(std::move(error)); },
+        [this](const ApiException& e, const QString& email) -> std::optional<AuthErr> {
+            if (e.statusCode() == 409)
+                return emailExists(email);
+            return std::nullopt;
+        },
+        this);
 
     connect(m_tabs, &SegmentBar::picked, this,
             [this](int index) { setMode(index == 0 ? AuthMode::login : AuthMode::registration); });
     connect(m_email, &QLineEdit::returnPressed, this, &AuthDialog::submit);
-    connect(m_email, &QLineEdit::textChanged, this, &AuthDialog::restoreCooldown);
     connect(m_password, &PasswordField::returnPressed, this, &AuthDialog::submit);
     connect(m_verify->field(), &QLineEdit::returnPressed, this, &AuthDialog::submit);
     connect(m_verify, &VerifyRow::sendRequested, this, &AuthDialog::sendCode);
     connect(m_forgot, &QAbstractButton::clicked, this, &AuthDialog::openReset);
     connect(m_submit, &QAbstractButton::clicked, this, &AuthDialog::submit);
     connect(m_guest, &QAbstractButton::clicked, this, &AuthDialog::continueAsGuest);
-    connect(m_cooldown, &CodeCooldown::changed, this, &AuthDialog::refresh);
+    connect(m_codes, &CodeRequest::changed, this, &AuthDialog::refresh);
 
     m_tabs->setCurrent(m_mode == AuthMode::login ? 0 : 1, false);
     retranslate();
-    restoreCooldown();
     refresh();
 }
 
 AuthDialog::~AuthDialog() = default;
+
+const CodeCooldown& AuthDialog::cooldown() const {
+    return m_codes->cooldown();
+}
 
 QString AuthDialog::title() const {
     return m_mode == AuthMode::registration ? tx("auth.titleRegister") : tx("auth.titleSignIn");
@@ -136,7 +146,7 @@ void AuthDialog::refresh() {
     const bool registering = m_mode == AuthMode::registration;
     m_verify->setVisible(registering);
     m_forgot->setVisible(!registering);
-    m_verify->setState(m_cooldown->seconds(), m_sending, m_codeSent);
+    m_verify->setState(m_codes->cooldown().seconds(), m_codes->isSending(), m_codes->codeSent());
     if (m_busy)
         m_submit->setText(registering ? tx("auth.submitCreating") : tx("auth.submitSigningIn"));
     else
@@ -185,18 +195,10 @@ AuthErr AuthDialog::emailExists(const QString& email) {
             }};
 }
 
-AuthErr AuthDialog::refusal(bool network, const QString& message) const {
-    return {network ? tx("auth.errorNetwork") : message, {}, {}};
-}
-
 void AuthDialog::switchToLogin() {
     setMode(AuthMode::login);
     m_password->clear();
     setError(std::nullopt);
-}
-
-void AuthDialog::restoreCooldown() {
-    m_cooldown->restore(m_email->text().trimmed());
 }
 
 void AuthDialog::submit() {
@@ -235,7 +237,7 @@ QCoro::Task<void> AuthDialog::runSubmit(AuthMode mode, QString email, QString pa
             if (mode == AuthMode::registration && e.statusCode() == 409)
                 self->setError(self->emailExists(email));
             else
-                self->setError(self->refusal(e.isNetworkError(), e.message()));
+                self->setError(refusalOf(e));
         }
     } catch (...) {
         unexpected = std::current_exception();
@@ -277,48 +279,7 @@ void AuthDialog::showKeyringNote(bool shown) {
 }
 
 void AuthDialog::sendCode() {
-    if (m_sending || m_cooldown->seconds() > 0)
-        return;
-    const QString email = m_email->text().trimmed();
-    setError(std::nullopt);
-    if (const std::optional<QString> key = codeRequestError(email)) {
-        setError(AuthErr{I18n::t(*key), {}, {}});
-        return;
-    }
-    m_sending = true;
-    refresh();
-    fireAndForget(runSendCode(email), "requesting a sign-up code");
-}
-
-QCoro::Task<void> AuthDialog::runSendCode(QString email) {
-    const QPointer<AuthDialog> self(this);
-    AppState& app = m_app;
-    std::exception_ptr unexpected;
-    try {
-        co_await app.authApi().sendVerificationCode(email, I18n::code());
-        if (self) {
-            AppToast::show(self, tx("auth.codeSent"));
-            self->m_codeSent = true;
-            self->m_cooldown->startFor(email, 60);
-        }
-    } catch (const ApiException& e) {
-        if (self) {
-            if (e.statusCode() == 429)
-                self->m_cooldown->startFor(email, e.retryAfterSeconds().value_or(60));
-            else if (e.statusCode() == 409)
-                self->setError(self->emailExists(email));
-            else
-                self->setError(self->refusal(e.isNetworkError(), e.message()));
-        }
-    } catch (...) {
-        unexpected = std::current_exception();
-    }
-    if (self) {
-        self->m_sending = false;
-        self->refresh();
-    }
-    if (unexpected)
-        std::rethrow_exception(unexpected);
+    m_codes->send();
 }
 
 void AuthDialog::signInWithBrowser() {

@@ -17,6 +17,7 @@ class AppState;
 class AuthErrorBox;
 class AuthField;
 class CodeCooldown;
+class CodeRequest;
 class DialogButton;
 class PasswordField;
 class SegmentBar;
@@ -55,7 +56,7 @@ public:
     QLabel* guestNote() const { return m_guestNote; }
     // The line that says why the desktop may ask for its keyring's password.
     QLabel* keyringNote() const { return m_keyringNote; }
-    const CodeCooldown& cooldown() const { return *m_cooldown; }
+    const CodeCooldown& cooldown() const;
 
     void setMode(AuthMode mode);
     // Back on top after another dialog: this tab and address, the password to be typed again.
@@ -73,7 +74,6 @@ protected:
 
 private:
     QCoro::Task<void> runSubmit(AuthMode mode, QString email, QString password, QString code);
-    QCoro::Task<void> runSendCode(QString email);
     QCoro::Task<void> runBrowser();
     static QCoro::Task<bool> onToken(QPointer<AuthDialog> self, AppState& app, QString token,
                                      bool checkTasks);
@@ -81,10 +81,8 @@ private:
     void setError(std::optional<AuthErr> error);
     void showKeyringNote(bool shown);
     AuthErr emailExists(const QString& email);
-    AuthErr refusal(bool network, const QString& message) const;
     void switchToLogin();
     void openReset();
-    void restoreCooldown();
     void refresh();
     void retranslate();
 
@@ -92,9 +90,6 @@ private:
     LayerHandle m_layer;
     AuthMode m_mode;
     bool m_busy = false;
-    bool m_sending = false;
-    bool m_codeSent = false;
-    CodeCooldown* m_cooldown;
 
     SegmentBar* m_tabs;
     AuthField* m_email;
@@ -109,6 +104,7 @@ private:
     QAbstractButton* m_google = nullptr;
     QAbstractButton* m_guest;
     QLabel* m_guestNote;
+    CodeRequest* m_codes;
 };
 
 struct AuthDialogOptions {

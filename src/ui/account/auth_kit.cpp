@@ -1,6 +1,7 @@
 #include "account/auth_kit.h"
 
 #include "account/account_style.h"
+#include "api/errors.h"
 #include "i18n/i18n.h"
 #include "logic/account_rules.h"
 #include "theme/app_theme.h"
@@ -299,6 +300,12 @@ ErrorLine::ErrorLine(QWidget* parent)
 void ErrorLine::setMessage(const std::optional<QString>& message) {
     setText(message.value_or(QString()));
     setVisible(message.has_value());
+}
+
+AuthErr refusalOf(const ApiException& error) {
+    return {error.isNetworkError() ? I18n::t(QStringLiteral("auth.errorNetwork")) : error.message(),
+            {},
+            {}};
 }
 
 QLabel* hintLabel(const QString& text, QWidget* parent) {

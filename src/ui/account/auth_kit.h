@@ -10,6 +10,7 @@
 
 namespace plodwise {
 
+class ApiException;
 class IconButton;
 
 // What an account form's error box shows: a message and, when both are given, a link under it.
@@ -18,6 +19,10 @@ struct AuthErr {
     QString actionLabel;
     std::function<void()> action;
 };
+
+// A refusal as an account form shows it: the network message when no answer came, else the
+// server's own.
+AuthErr refusalOf(const ApiException& error);
 
 // A one-line filled text field; its hint is also its accessible name.
 class AuthField : public QLineEdit {

@@ -1,5 +1,6 @@
 #include "account/dialog_frame.h"
 
+#include "account/account_style.h"
 #include "kit/modal_card.h"
 
 #include <QHBoxLayout>
@@ -22,6 +23,19 @@ LayerHandle openAccountDialog(QWidget* anyWidget, QWidget* body, DialogFrame fra
     // it has been shown.
     QTimer::singleShot(0, card, [layer] { layer.relayout(); });
     return layer;
+}
+
+QWidget* footerRow(QWidget* cancel, QWidget* primary) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(account_style::footerButtonGap - 2 * theme::focusRingReach);
+    layout->addStretch();
+    cancel->setParent(row);
+    primary->setParent(row);
+    layout->addWidget(cancel);
+    layout->addWidget(primary);
+    return row;
 }
 
 void setDialogTitle(QWidget* body, const QString& title) {

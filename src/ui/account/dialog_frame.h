@@ -28,5 +28,7 @@ struct DialogFrame {
 LayerHandle openAccountDialog(QWidget* anyWidget, QWidget* body, DialogFrame frame);
 // Changes the title of the card holding `body`.
 void setDialogTitle(QWidget* body, const QString& title);
+// A footer row aligned right: a plain button, then the primary one.
+QWidget* footerRow(QWidget* cancel, QWidget* primary);
 
 } // namespace plodwise

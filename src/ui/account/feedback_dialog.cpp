@@ -81,15 +81,9 @@ FeedbackDialog::FeedbackDialog(AppState& app, QWidget* parent)
     m_error = new ErrorLine(this);
     layout->addWidget(m_error);
 
-    m_footer = new QWidget;
-    auto* row = new QHBoxLayout(m_footer);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(st::footerButtonGap - 2 * theme::focusRingReach);
-    row->addStretch();
-    auto* cancel = outlinedButton(tx("feedbackModal.cancel"), m_footer);
-    m_submit = primaryButton(tx("feedbackModal.submit"), m_footer);
-    row->addWidget(cancel);
-    row->addWidget(m_submit);
+    auto* cancel = outlinedButton(tx("feedbackModal.cancel"), nullptr);
+    m_submit = primaryButton(tx("feedbackModal.submit"), nullptr);
+    m_footer = footerRow(cancel, m_submit);
 
     connect(m_body, &QPlainTextEdit::textChanged, this, &FeedbackDialog::bodyChanged);
     connect(cancel, &QAbstractButton::clicked, this, [this] { m_layer.close(); });

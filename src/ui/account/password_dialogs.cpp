@@ -4,6 +4,7 @@
 #include "account/auth_dialog.h"
 #include "account/auth_kit.h"
 #include "account/code_cooldown.h"
+#include "account/code_request.h"
 #include "account/dialog_frame.h"
 #include "api/errors.h"
 #include "auth/account_actions.h"
@@ -14,7 +15,6 @@
 #include "state/app_state.h"
 #include "state/fire_and_forget.h"
 
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace plodwise {
@@ -26,28 +26,13 @@ QString tx(const char* key) {
     return I18n::t(QString::fromLatin1(key));
 }
 
-// A footer row aligned right: a plain button, then the primary one.
-QWidget* footerRow(DialogButton* cancel, DialogButton* primary) {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(st::footerButtonGap - 2 * theme::focusRingReach);
-    layout->addStretch();
-    cancel->setParent(row);
-    primary->setParent(row);
-    layout->addWidget(cancel);
-    layout->addWidget(primary);
-    return row;
-}
-
 } // namespace
 
 // --- Reset ------------------------------------------------------------------------------
 
 ResetDialog::ResetDialog(AppState& app, const std::optional<QString>& email, QWidget* parent)
     : QWidget(parent)
-    , m_app(app)
-    , m_cooldown(new CodeCooldown(app, CodePurpose::reset, this)) {
+    , m_app(app) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(st::formSpacing);
@@ -67,20 +52,25 @@ ResetDialog::ResetDialog(AppState& app, const std::optional<QString>& email, QWi
     auto* cancel = outlinedButton(tx("resetModal.cancel"), nullptr);
     m_submit = primaryButton(tx("resetModal.submit"), nullptr);
     m_footer = footerRow(cancel, m_submit);
+    m_codes = new CodeRequest(
+        app, CodePurpose::reset, m_email,
+        [this](std::optional<AuthErr> error) { setError(std::move(error)); },
+        [this](const ApiException& e, const QString& email) { return refusal(e, email); }, this);
 
-    connect(m_email, &QLineEdit::textChanged, this,
-            [this] { m_cooldown->restore(m_email->text().trimmed()); });
     connect(m_verify, &VerifyRow::sendRequested, this, &ResetDialog::sendCode);
     connect(m_confirm, &PasswordField::returnPressed, this, &ResetDialog::submit);
     connect(m_submit, &QAbstractButton::clicked, this, &ResetDialog::submit);
     connect(cancel, &QAbstractButton::clicked, this, [this] { m_layer.close(); });
-    connect(m_cooldown, &CodeCooldown::changed, this, &ResetDialog::refresh);
-    m_cooldown->restore(m_email->text().trimmed());
+    connect(m_codes, &CodeRequest::changed, this, &ResetDialog::refresh);
     refresh();
 }
 
+const CodeCooldown& ResetDialog::cooldown() const {
+    return m_codes->cooldown();
+}
+
 void ResetDialog::refresh() {
-    m_verify->setState(m_cooldown->seconds(), m_sending, m_codeSent);
+    m_verify->setState(m_codes->cooldown().seconds(), m_codes->isSending(), m_codes->codeSent());
     m_submit->setText(m_busy ? tx("resetModal.submitting") : tx("resetModal.submit"));
     m_submit->setEnabled(!m_busy);
     m_submit->updateGeometry();
@@ -92,59 +82,23 @@ void ResetDialog::setError(std::optional<AuthErr> error) {
 }
 
 void ResetDialog::sendCode() {
-    if (m_sending || m_cooldown->seconds() > 0)
-        return;
-    const QString email = m_email->text().trimmed();
-    setError(std::nullopt);
-    if (const std::optional<QString> key = codeRequestError(email)) {
-        setError(AuthErr{I18n::t(*key), {}, {}});
-        return;
-    }
-    m_sending = true;
-    refresh();
-    fireAndForget(runSendCode(email), "requesting a reset code");
+    m_codes->send();
 }
 
-QCoro::Task<void> ResetDialog::runSendCode(QString email) {
-    const QPointer<ResetDialog> self(this);
+std::optional<AuthErr> ResetDialog::refusal(const ApiException& error, const QString& email) {
+    if (error.statusCode() != 400 || !isNotRegisteredMessage(error.message()))
+        return std::nullopt;
+    // The link outlives this dialog: it closes it and opens registration for the address.
+    const QPointer<QWidget> window(this->window());
+    const LayerHandle layer = m_layer;
     AppState& app = m_app;
-    std::exception_ptr unexpected;
-    try {
-        co_await app.authApi().sendResetCode(email, I18n::code());
-        if (self) {
-            AppToast::show(self, tx("auth.codeSent"));
-            self->m_codeSent = true;
-            self->m_cooldown->startFor(email, 60);
-        }
-    } catch (const ApiException& e) {
-        if (self) {
-            if (e.statusCode() == 429) {
-                self->m_cooldown->startFor(email, e.retryAfterSeconds().value_or(60));
-            } else if (e.statusCode() == 400 && isNotRegisteredMessage(e.message())) {
-                const QPointer<QWidget> window(self->window());
-                const LayerHandle layer = self->m_layer;
-                self->setError(
-                    AuthErr{stripHtml(I18n::t(QStringLiteral("resetModal.errorEmailNotRegistered"),
-                                              {{"email", email}})),
-                            tx("resetModal.errorSwitchToRegister"), [window, layer, &app, email] {
-                                layer.close();
-                                if (window)
-                                    returnToAuthDialog(window, app, {true, email});
-                            }});
-            } else {
-                self->setError(
-                    AuthErr{e.isNetworkError() ? tx("auth.errorNetwork") : e.message(), {}, {}});
-            }
-        }
-    } catch (...) {
-        unexpected = std::current_exception();
-    }
-    if (self) {
-        self->m_sending = false;
-        self->refresh();
-    }
-    if (unexpected)
-        std::rethrow_exception(unexpected);
+    return AuthErr{stripHtml(I18n::t(QStringLiteral("resetModal.errorEmailNotRegistered"),
+                                     {{"email", email}})),
+                   tx("resetModal.errorSwitchToRegister"), [window, layer, &app, email] {
+                       layer.close();
+                       if (window)
+                           returnToAuthDialog(window, app, {true, email});
+                   }};
 }
 
 void ResetDialog::submit() {
@@ -180,8 +134,7 @@ QCoro::Task<void> ResetDialog::runSubmit(QString email, QString code, QString pa
     } catch (const ApiException& e) {
         if (self) {
             self->m_busy = false;
-            self->setError(
-                AuthErr{e.isNetworkError() ? tx("auth.errorNetwork") : e.message(), {}, {}});
+            self->setError(refusalOf(e));
             self->refresh();
         }
     }

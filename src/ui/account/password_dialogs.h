@@ -8,10 +8,12 @@
 
 namespace plodwise {
 
+class ApiException;
 class AppState;
 class AuthErrorBox;
 class AuthField;
 class CodeCooldown;
+class CodeRequest;
 class DialogButton;
 class ErrorLine;
 class PasswordField;
@@ -35,23 +37,21 @@ public:
     PasswordField* confirmField() const { return m_confirm; }
     AuthErrorBox* errorBox() const { return m_error; }
     DialogButton* submitButton() const { return m_submit; }
-    const CodeCooldown& cooldown() const { return *m_cooldown; }
+    const CodeCooldown& cooldown() const;
 
     void sendCode();
     void submit();
 
 private:
-    QCoro::Task<void> runSendCode(QString email);
     QCoro::Task<void> runSubmit(QString email, QString code, QString password);
+    // The address is not registered: a link to registration for it.
+    std::optional<AuthErr> refusal(const ApiException& error, const QString& email);
     void setError(std::optional<AuthErr> error);
     void refresh();
 
     AppState& m_app;
     LayerHandle m_layer;
     bool m_busy = false;
-    bool m_sending = false;
-    bool m_codeSent = false;
-    CodeCooldown* m_cooldown;
     AuthField* m_email;
     VerifyRow* m_verify;
     PasswordField* m_new;
@@ -59,6 +59,7 @@ private:
     AuthErrorBox* m_error;
     QWidget* m_footer;
     DialogButton* m_submit;
+    CodeRequest* m_codes;
 };
 
 // Changes the password of the signed-in account, or sets a first one when it has none.

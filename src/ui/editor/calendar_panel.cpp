@@ -7,6 +7,7 @@
 #include "logic/month_grid.h"
 #include "logic/picker_rules.h"
 #include "theme/app_theme.h"
+#include "theme/icons.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/stroke_icon.h"
@@ -34,42 +35,6 @@ QString dayName(QDate date) {
 }
 
 } // namespace
-
-// --- ChevronButton ------------------------------------------------------------------------
-
-ChevronButton::ChevronButton(const char* icon, int size, int iconSize, QWidget* parent)
-    : HoverButton(parent)
-    , m_icon(icon)
-    , m_size(size)
-    , m_iconSize(iconSize) {
-    setFixedSize(size, size);
-}
-
-QRectF ChevronButton::bodyRect() const {
-    return QRectF(rect()).adjusted(1, 1, -1, -1);
-}
-
-qreal ChevronButton::bodyRadius() const {
-    return theme::highlightRadius;
-}
-
-void ChevronButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled())
-        p.setOpacity(es::dimmedOpacity);
-    const qreal t = isEnabled() ? hoverProgress() : 0;
-    QPainterPath path;
-    path.addRoundedRect(bodyRect().adjusted(0.5, 0.5, -0.5, -0.5), bodyRadius(), bodyRadius());
-    p.fillPath(path, mixColour(theme::raisedSurface, theme::selectedFill, t));
-    p.setPen(QPen(mixColour(theme::cardOutline, theme::hoverOutline, t), 1));
-    p.drawPath(path);
-    const QColor colour = mixColour(theme::textTertiary, theme::textPrimary, t);
-    const QPointF at(std::round((width() - m_iconSize) / 2.0),
-                     std::round((height() - m_iconSize) / 2.0));
-    StrokeIcon(m_icon, m_iconSize, colour).paint(p, at);
-    paintFocusRing(p);
-}
 
 // --- DayCell ------------------------------------------------------------------------------
 
@@ -123,7 +88,7 @@ void DayCell::paintEvent(QPaintEvent*) {
         p.drawPath(path);
     }
     if (!isEnabled())
-        p.setOpacity(es::dimmedOpacity);
+        p.setOpacity(theme::dimmedOpacity);
     p.setPen(ink);
     p.setFont(theme::uiFont(theme::smallFontSize, m_selected ? QFont::Bold : QFont::Normal));
     p.drawText(body, Qt::AlignCenter, text());
@@ -176,8 +141,8 @@ CalendarPanel::CalendarPanel(std::optional<QDate> selected, QDate min, QDate tod
     , m_min(min)
     , m_today(today) {
     setFixedSize(picker::datePanelWidth, picker::datePanelHeight);
-    m_previous = new ChevronButton(es::chevronUp, es::monthArrowSize, 16, this);
-    m_next = new ChevronButton(es::chevronDown, es::monthArrowSize, 16, this);
+    m_previous = new ChevronButton(icons::chevronUp, es::monthArrowSize, 16, this);
+    m_next = new ChevronButton(icons::chevronDown, es::monthArrowSize, 16, this);
     const int arrowTop = kPad + (es::datePanelHeaderHeight - es::monthArrowSize) / 2 - 2;
     m_next->move(width() - kPad - es::monthArrowSize, arrowTop);
     m_previous->move(m_next->x() - es::monthArrowSize - 6, arrowTop);

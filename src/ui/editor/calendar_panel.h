@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/chevron_button.h"
 #include "kit/hover_button.h"
 
 #include <QDate>
@@ -7,26 +8,6 @@
 #include <optional>
 
 namespace plodwise {
-
-// A month arrow: a chevron in a rounded square whose fill and outline brighten under the
-// pointer; dimmed and inert when disabled.
-class ChevronButton : public HoverButton {
-    Q_OBJECT
-
-public:
-    ChevronButton(const char* icon, int size, int iconSize, QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {m_size, m_size}; }
-
-protected:
-    QRectF bodyRect() const override;
-    qreal bodyRadius() const override;
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QByteArray m_icon;
-    int m_size;
-    int m_iconSize;
-};
 
 // One day of the month panel: a button, dimmed and inert before the first selectable day.
 class DayCell : public HoverButton {

@@ -49,8 +49,6 @@ inline constexpr int monthArrowSize = 28;
 inline constexpr int counterThreshold = 20;
 // Opacity of a disabled time field.
 inline constexpr qreal disabledOpacity = 0.45;
-// Opacity of a disabled arrow or a day before the first selectable one.
-inline constexpr qreal dimmedOpacity = 0.35;
 
 // --- Colours ----------------------------------------------------------------------------
 
@@ -93,14 +91,5 @@ inline constexpr QColor timeItemHover = theme::raisedSurface;
 // A calendar page with two rings.
 inline constexpr char calendarIcon[] =
     R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#fff" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><rect x="3.5" y="5" width="17" height="15.5" rx="2.5"/><path d="M8 3v4M16 3v4M3.5 10h17"/></svg>)svg";
-// Chevrons.
-inline constexpr char chevronUp[] =
-    R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#fff" stroke-width="2.4" stroke-linecap="round" stroke-linejoin="round"><path d="M6 15l6-6 6 6"/></svg>)svg";
-inline constexpr char chevronDown[] =
-    R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#fff" stroke-width="2.4" stroke-linecap="round" stroke-linejoin="round"><path d="M6 9l6 6 6-6"/></svg>)svg";
-inline constexpr char chevronLeft[] =
-    R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#fff" stroke-width="2.4" stroke-linecap="round" stroke-linejoin="round"><path d="M15 6l-6 6 6 6"/></svg>)svg";
-inline constexpr char chevronRight[] =
-    R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#fff" stroke-width="2.4" stroke-linecap="round" stroke-linejoin="round"><path d="M9 6l6 6-6 6"/></svg>)svg";
 
 } // namespace plodwise::editorstyle

@@ -1,6 +1,5 @@
 #include "home/header_bar.h"
 
-#include "account/account_style.h"
 #include "home/lang_pill.h"
 #include "i18n/i18n.h"
 #include "kit/hover_button.h"
@@ -38,16 +37,16 @@ HeaderBar::HeaderBar(AppState& app, QWidget* parent)
     IconButtonStyle style;
     // A small green-tinted circle whose fill and ring strengthen under the pointer.
     style.icon = icons::account;
-    style.iconSize = account_style::accountIconSize;
+    style.iconSize = theme::accountIconSize;
     style.iconColour = theme::accentGreenLight;
     style.iconHot = theme::textPrimary;
-    style.fill = account_style::accountFill;
-    style.fillHot = account_style::accountFillHot;
-    style.outline = account_style::accountRing;
-    style.outlineHot = account_style::accountRingHot;
+    style.fill = theme::accountFill;
+    style.fillHot = theme::accountFillHot;
+    style.outline = theme::accountRing;
+    style.outlineHot = theme::accountRingHot;
     style.radius = -1;
     style.inset = reach;
-    const int side = account_style::accountButtonSide + 2 * reach;
+    const int side = theme::accountButtonSide + 2 * reach;
     m_account = new IconButton(style, QSize(side, side), this);
     connect(m_account, &QAbstractButton::clicked, this, &HeaderBar::accountRequested);
     layout->addWidget(m_account);

@@ -57,7 +57,7 @@ void RowIconButton::setTurned(bool turned, bool animated) {
 void RowIconButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(rs::inheritedOpacity(this));
+    p.setOpacity(inheritedOpacity(this));
     const qreal hot = hoverProgress();
     if (hot > 0) {
         QPainterPath path;
@@ -115,7 +115,7 @@ qreal CheckBox::bodyRadius() const {
 void CheckBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(rs::inheritedOpacity(this));
+    p.setOpacity(inheritedOpacity(this));
     const qreal hot = hoverProgress() * (1 - m_tick);
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
     QPainterPath path;
@@ -181,7 +181,7 @@ QSize ActionPill::sizeHint() const {
 void ActionPill::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(rs::inheritedOpacity(this));
+    p.setOpacity(inheritedOpacity(this));
     const qreal hot = hoverProgress();
     const QColor textHot = m_primary ? rs::pickupText : rs::postponeText;
     const QColor fillHot = m_primary ? rs::pickupFill : rs::postponeFill;

@@ -7,7 +7,6 @@
 #include "theme/palette.h"
 
 #include <QColor>
-#include <QWidget>
 
 namespace plodwise::rowstyle {
 
@@ -164,15 +163,5 @@ inline constexpr QColor emptyText = theme::textMuted;
 // Rows this far above and below the visible part of the list are kept as widgets, so that
 // scrolling a little shows rows that are ready.
 inline constexpr int overscan = 320;
-
-// The opacity a row's control is drawn with: the opacity of the row it sits in.
-inline qreal inheritedOpacity(const QWidget* widget) {
-    for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        const QVariant v = w->property("rowOpacity");
-        if (v.isValid())
-            return v.toReal();
-    }
-    return 1.0;
-}
 
 } // namespace plodwise::rowstyle

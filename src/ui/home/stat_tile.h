@@ -1,25 +1,12 @@
 #pragma once
 
-#include "kit/hover_button.h"
+#include "kit/tile_button.h"
 #include "logic/day_summary.h"
-#include "theme/palette.h"
 
 namespace plodwise {
 
-// The body shared by the stat tiles and the streak tile: the value centred in a box near the
-// top (an emoji, when given, follows it in the emoji face), and under it the label in upper
-// case, small, bold, letter-spaced, on one line.
-void paintStatTileBody(QPainter& painter, const QRectF& body, const QString& value,
-                       const QString& label, const QColor& valueColour, const QColor& outline,
-                       const QColor& fill = theme::pageBackground, const QString& emoji = {});
-
-// A stat tile's size, with room for the focus ring around its body.
-QSize statTileSize();
-// The body of a stat tile of that size.
-QRectF statTileBody(const QWidget* tile);
-
 // One of the hero's counts (overdue, to do, done). Pressing it brings its section into view.
-class StatTile : public HoverButton {
+class StatTile : public TileButton {
     Q_OBJECT
 
 public:
@@ -31,14 +18,10 @@ public:
     int value() const { return m_value; }
     QString label() const;
 
-    QSize sizeHint() const override;
-
 signals:
     void sectionRequested(SectionKind kind);
 
 protected:
-    QRectF bodyRect() const override;
-    qreal bodyRadius() const override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 

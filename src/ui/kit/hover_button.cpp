@@ -50,6 +50,15 @@ bool lastInputWasKeyboard() {
 
 } // namespace
 
+qreal inheritedOpacity(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        const QVariant v = w->property("rowOpacity");
+        if (v.isValid())
+            return v.toReal();
+    }
+    return 1.0;
+}
+
 QColor mixColour(QColor from, QColor to, qreal t) {
     t = std::clamp<qreal>(t, 0, 1);
     // A fully transparent end has no colour of its own: fading in or out must not darken.

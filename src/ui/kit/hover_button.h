@@ -10,6 +10,10 @@ namespace plodwise {
 // Blends two colours: `t` 0 gives `from`, 1 gives `to`.
 QColor mixColour(QColor from, QColor to, qreal t);
 
+// The opacity a small control is drawn with: that of the card it sits in (the nearest widget
+// above it with a "rowOpacity" property, as a fading task row), else 1.
+qreal inheritedOpacity(const QWidget* widget);
+
 // The base of every small button: a hand cursor, a hover value that eases in and out over
 // theme::hoverDuration (read it in paintEvent), Enter and Space to press, and the one focus
 // ring, drawn around the body that the subclass reports. Being a button, it is a named,

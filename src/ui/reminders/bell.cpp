@@ -1,6 +1,5 @@
 #include "reminders/bell.h"
 
-#include "home/row_style.h"
 #include "theme/app_theme.h"
 #include "theme/icons.h"
 #include "theme/palette.h"
@@ -150,7 +149,7 @@ QPixmap Bell::glow(qreal dpr) const {
 void Bell::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(rowstyle::inheritedOpacity(this));
+    p.setOpacity(inheritedOpacity(this));
     const qreal hot = hoverProgress();
     const QRectF body = bodyRect();
     const QColor fill = mixColour(Qt::transparent, m_active ? kActiveHotFill : kIdleHotFill, hot);

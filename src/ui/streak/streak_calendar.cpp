@@ -1,9 +1,8 @@
 #include "streak/streak_calendar.h"
 
-#include "editor/calendar_panel.h"
-#include "editor/editor_style.h"
 #include "i18n/date_format.h"
 #include "i18n/i18n.h"
+#include "kit/chevron_button.h"
 #include "kit/modal_card.h"
 #include "platform/clock.h"
 #include "streak/streak_style.h"
@@ -195,8 +194,8 @@ StreakCalendarView::StreakCalendarView(StreakData data, const Clock& clock, QWid
     column->addLayout(figures);
 
     auto* nav = new QHBoxLayout;
-    m_previous = new ChevronButton(editorstyle::chevronLeft, ss::navSize, ss::navIconSize, this);
-    m_next = new ChevronButton(editorstyle::chevronRight, ss::navSize, ss::navIconSize, this);
+    m_previous = new ChevronButton(icons::chevronLeft, ss::navSize, ss::navIconSize, this);
+    m_next = new ChevronButton(icons::chevronRight, ss::navSize, ss::navIconSize, this);
     for (ChevronButton* b : {m_previous, m_next}) {
         // An absent arrow keeps its room so that the month stays centred.
         QSizePolicy keep = b->sizePolicy();

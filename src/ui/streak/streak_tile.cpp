@@ -1,6 +1,5 @@
 #include "streak/streak_tile.h"
 
-#include "home/stat_tile.h"
 #include "i18n/i18n.h"
 #include "streak/streak_style.h"
 #include "theme/icons.h"
@@ -20,8 +19,7 @@ const QString kFlame = QStringLiteral(" \U0001F525");
 } // namespace
 
 StreakTile::StreakTile(QWidget* parent)
-    : HoverButton(parent) {
-    setFixedSize(statTileSize());
+    : TileButton(parent) {
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (hasStreak())
             emit calendarRequested();
@@ -55,19 +53,7 @@ void StreakTile::retranslate() {
 void StreakTile::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LanguageChange)
         retranslate();
-    HoverButton::changeEvent(event);
-}
-
-QSize StreakTile::sizeHint() const {
-    return statTileSize();
-}
-
-QRectF StreakTile::bodyRect() const {
-    return statTileBody(this);
-}
-
-qreal StreakTile::bodyRadius() const {
-    return theme::tileRadius;
+    TileButton::changeEvent(event);
 }
 
 void StreakTile::paintEvent(QPaintEvent*) {

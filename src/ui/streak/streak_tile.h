@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/hover_button.h"
+#include "kit/tile_button.h"
 
 #include <QVariantAnimation>
 
@@ -10,7 +10,7 @@ namespace plodwise {
 // colours while the streak is alive, and a calendar badge in its corner. Without a streak it
 // shows a dash and does nothing; with one, it rises under the pointer and a press asks for
 // the streak calendar.
-class StreakTile : public HoverButton {
+class StreakTile : public TileButton {
     Q_OBJECT
 
 public:
@@ -24,14 +24,10 @@ public:
     // The value as shown, the flame included.
     QString displayText() const;
 
-    QSize sizeHint() const override;
-
 signals:
     void calendarRequested();
 
 protected:
-    QRectF bodyRect() const override;
-    qreal bodyRadius() const override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 

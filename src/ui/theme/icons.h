@@ -113,6 +113,15 @@ inline constexpr char windowRestore[] =
 // Close: a cross (the window's close button, dialogs' close buttons).
 inline constexpr char cross[] =
     R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#fff" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"><path d="M5.5 5.5l13 13M18.5 5.5l-13 13"/></svg>)svg";
+// Chevrons: the arrows of the date and streak calendars.
+inline constexpr char chevronUp[] =
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#fff" stroke-width="2.4" stroke-linecap="round" stroke-linejoin="round"><path d="M6 15l6-6 6 6"/></svg>)svg";
+inline constexpr char chevronDown[] =
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#fff" stroke-width="2.4" stroke-linecap="round" stroke-linejoin="round"><path d="M6 9l6 6 6-6"/></svg>)svg";
+inline constexpr char chevronLeft[] =
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#fff" stroke-width="2.4" stroke-linecap="round" stroke-linejoin="round"><path d="M15 6l-6 6 6 6"/></svg>)svg";
+inline constexpr char chevronRight[] =
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="#fff" stroke-width="2.4" stroke-linecap="round" stroke-linejoin="round"><path d="M9 6l6 6-6 6"/></svg>)svg";
 struct NamedIcon {
     const char* role;
     const char* markup;
@@ -154,6 +163,10 @@ inline constexpr std::array allIcons = {
     NamedIcon{"windowMaximize", windowMaximize, true},
     NamedIcon{"windowRestore", windowRestore, true},
     NamedIcon{"cross", cross, true},
+    NamedIcon{"chevronUp", chevronUp, true},
+    NamedIcon{"chevronDown", chevronDown, true},
+    NamedIcon{"chevronLeft", chevronLeft, true},
+    NamedIcon{"chevronRight", chevronRight, true},
     NamedIcon{"google", google, false},
     NamedIcon{"programLogo", programLogo, false},
 };

@@ -120,6 +120,8 @@ inline constexpr int modalSectionGap = 14;
 inline constexpr int dialogButtonGap = 8;
 // A disabled button fades to this opacity.
 inline constexpr qreal disabledOpacity = 0.55;
+// A disabled month arrow, and a day of a date panel that cannot be chosen.
+inline constexpr qreal dimmedOpacity = 0.35;
 // Placeholder dialogs.
 inline constexpr int dialogWidth = 400;
 // Space inside a dialog's card around its content.
@@ -132,8 +134,9 @@ inline constexpr int dialogPaddingY = 22;
 inline constexpr int headerHeight = 56;
 // The logo in the header.
 inline constexpr int headerLogoSize = 26;
-// The round account button in the header.
-inline constexpr int accountButtonSize = 34;
+// The round account button in the header (its focus ring's room comes on top), and its icon.
+inline constexpr int accountButtonSide = 26;
+inline constexpr int accountIconSize = 13;
 // Icons of the header's buttons.
 inline constexpr int headerIconSize = 16;
 // The language pill.

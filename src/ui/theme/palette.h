@@ -92,6 +92,12 @@ inline constexpr QColor faintLightFill = detail::hex(0xFFFFFF, 16);
 inline constexpr QColor windowButtonHover = cardOutline;
 // The close button under the pointer.
 inline constexpr QColor closeButtonHover = detail::hex(0xE81123);
+// The header's round account button: a green tint whose fill and ring strengthen under the
+// pointer.
+inline constexpr QColor accountFill = detail::hex(0x22C55E, 30);
+inline constexpr QColor accountFillHot = detail::hex(0x22C55E, 64);
+inline constexpr QColor accountRing = detail::hex(0x22C55E, 80);
+inline constexpr QColor accountRingHot = detail::hex(0x22C55E, 160);
 // The shadow under primary buttons, at rest; hovering deepens it.
 inline constexpr QColor primaryShadow = detail::hex(0x3B3FD8, 70);
 // The same shadow under the pointer.
