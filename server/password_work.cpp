@@ -118,8 +118,10 @@ void PasswordWork::release(const QString& address) {
 void PasswordWork::submit(std::shared_ptr<Job> job) {
     m_pending.insert(job.get(), job);
     // The destructor waits for every worker before it goes, so `this` outlives this call.
-    m_pool.start([this, job] {
+    m_pool.start([this, job, before = m_beforeEachJob] {
         yieldToTheLoop();
+        if (before)
+            before();
         job->execute();
         QMetaObject::invokeMethod(
             this, [this, raw = job.get()] { handBack(raw); }, Qt::QueuedConnection);

@@ -9,6 +9,7 @@
 #include <QThreadPool>
 #include <coroutine>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -56,6 +57,8 @@ public:
 
     // Jobs waiting, running, or finished but not yet handed back.
     int inFlight() const { return int(m_pending.size()); }
+    // Run on the worker before each job: lets a test hold password work where it can see it.
+    void setBeforeEachJob(std::function<void()> hook) { m_beforeEachJob = std::move(hook); }
     int threads() const { return m_pool.maxThreadCount(); }
 
 private:
@@ -82,6 +85,7 @@ private:
     int m_admitted = 0;
     QHash<QString, int> m_perAddressCount;
     QHash<Job*, std::shared_ptr<Job>> m_pending;
+    std::function<void()> m_beforeEachJob;
 };
 
 } // namespace plodwise::server

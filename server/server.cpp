@@ -293,6 +293,11 @@ int Server::passwordJobsInFlight() const {
     return m_passwords ? m_passwords->inFlight() : 0;
 }
 
+void Server::setBeforePasswordWork(std::function<void()> hook) {
+    if (m_passwords)
+        m_passwords->setBeforeEachJob(std::move(hook));
+}
+
 void Server::housekeeping() {
     try {
         const auto& l = m_options.limits;

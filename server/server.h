@@ -48,6 +48,8 @@ public:
     quint16 port() const;
     // Password checks and hashes waiting or running on the workers.
     int passwordJobsInFlight() const;
+    // For tests, after start(): run on a password worker before each check or hash.
+    void setBeforePasswordWork(std::function<void()> hook);
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;

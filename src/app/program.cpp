@@ -74,6 +74,10 @@ bool Program::start() {
     config.settings = m_options.settings;
     config.notifier = m_notifier.get();
     config.periods = m_options.periods;
+    if (m_options.clock)
+        config.clock = m_options.clock;
+    if (m_options.ringDuration)
+        config.ringDuration = *m_options.ringDuration;
     m_state = std::make_unique<AppState>(config);
     m_state->jobs().holdRemindersUntil(std::move(notifierSetUp), kNotifierSetUpBound);
 

@@ -6,10 +6,12 @@
 
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 namespace plodwise {
 
 class AppState;
+class Clock;
 class ReminderNotifier;
 class RootShell;
 class SingleInstance;
@@ -27,6 +29,10 @@ public:
         // The running program's claim; a later start's request brings the window to the front.
         SingleInstance* instance = nullptr;
         PeriodicJobs::Periods periods = {};
+        // Tests pass a clock they move and a short ring. Null, empty: the machine's clock, the
+        // usual ring.
+        const Clock* clock = nullptr;
+        std::optional<std::chrono::milliseconds> ringDuration = {};
     };
 
     explicit Program(Options options);

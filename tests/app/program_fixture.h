@@ -3,6 +3,7 @@
 #include "api/auth_api.h"
 #include "api/task_api.h"
 #include "await.h"
+#include "berlin.h"
 #include "program.h"
 #include "server_process.h"
 #include "state/app_state.h"
@@ -19,6 +20,9 @@ class ProgramFixture {
 public:
     std::unique_ptr<QTemporaryDir> home;
     std::unique_ptr<ServerProcess> server;
+    // The program's clock where a test moves it; it starts on Monday 2025-03-10, 14:03 in
+    // Berlin (UTC+1), epoch 1741611780000.
+    plodwise::ManualClock clock{QDate(2025, 3, 10), QTime(14, 3), berlin()};
 
     // Call from init(): fresh folders, the store's default locations read anew.
     void setUp() {
@@ -36,6 +40,7 @@ public:
         qunsetenv("APPDATA");
         plodwise::LocalStore::configure({});
         server = std::make_unique<ServerProcess>();
+        clock.setNowMs(1741611780000);
     }
 
     void tearDown() {
@@ -72,6 +77,15 @@ public:
                  {"type", "once"},
                  {"targetCount", 1},
                  {"reminderAt", QDateTime::currentMSecsSinceEpoch() + 1500}});
+    }
+
+    // Start-up options on `clock`, with a reminder check so frequent that a moved clock is seen
+    // at once (waits are on what the program does, never on the wall clock).
+    plodwise::Program::Options onTheTestClock() const {
+        plodwise::Program::Options options{settings(), nullptr, true, nullptr};
+        options.clock = &clock;
+        options.periods.reminderTick = std::chrono::milliseconds(20);
+        return options;
     }
 
     // Lets the program's background work end before it goes.

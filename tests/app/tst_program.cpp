@@ -20,7 +20,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusVariant>
-#include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,6 +36,12 @@ using namespace plodwise;
 namespace {
 
 const QString kNotifications = QStringLiteral("org.freedesktop.Notifications");
+
+// Minutes on the test clock's day (ProgramFixture::clock starts at 14:03): 2025-03-10 in
+// Berlin, UTC+1.
+constexpr qint64 at1404 = 1741611840000;
+constexpr qint64 at1405 = 1741611900000;
+constexpr qint64 at1415 = 1741612500000;
 
 // Fails (not skips) when the environment lacks what the test needs: a green run must mean
 // the real paths were taken.
@@ -114,16 +119,18 @@ private slots:
         startNotificationDaemon();
         QVERIFY(server->start());
         signInAsGuest();
-        const qint64 soon = QDateTime::currentMSecsSinceEpoch() + 1500;
         addTask({{"text", "Water the plants"},
                  {"type", "once"},
                  {"targetCount", 1},
-                 {"reminderAt", soon}});
+                 {"reminderAt", at1404}});
 
-        Program program({settings(), nullptr, true, nullptr});
+        Program::Options options = onTheTestClock();
+        options.ringDuration = std::chrono::milliseconds(100);
+        Program program(std::move(options));
         QVERIFY(program.start());
         program.shell().close(); // closing hides to the tray
         QVERIFY(!program.shell().isVisible());
+        clock.setNowMs(at1404);
 
         QVERIFY2(QTest::qWaitFor(
                      [&] {
@@ -149,16 +156,13 @@ private slots:
         startNotificationDaemon(QStringLiteral("body actions"));
         QVERIFY(server->start());
         signInAsGuest();
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        const Task stretch = addTask({{"text", "Stretch"},
-                                      {"type", "once"},
-                                      {"targetCount", 2},
-                                      {"reminderAt", now + 1500}});
-        // Due a check later, so that it gets a notification of its own.
+        // A minute apart: each gets a notification of its own.
+        const Task stretch = addTask(
+            {{"text", "Stretch"}, {"type", "once"}, {"targetCount", 2}, {"reminderAt", at1404}});
         const Task read = addTask(
-            {{"text", "Read"}, {"type", "once"}, {"targetCount", 1}, {"reminderAt", now + 7500}});
+            {{"text", "Read"}, {"type", "once"}, {"targetCount", 1}, {"reminderAt", at1405}});
 
-        Program program({settings(), nullptr, true, nullptr});
+        Program program(onTheTestClock());
         QVERIFY(program.start());
         program.shell().close();
 
@@ -166,8 +170,10 @@ private slots:
             return QTest::qWaitFor(
                 [&] { return readAll(m_daemonLog).count("Snooze 10 min") >= count; }, 30000);
         };
+        clock.setNowMs(at1404);
         QVERIFY2(notified(1), qPrintable("no Notify with actions: " + readAll(m_daemonLog)));
         QVERIFY(readAll(m_daemonLog).contains("Stretch"));
+        QVERIFY(!readAll(m_daemonLog).contains("Read"));
         invokeAction(1, "done");
         const auto serverTask = [this](qint64 id) {
             for (const Task& t : serverTasks())
@@ -177,14 +183,12 @@ private slots:
         };
         QVERIFY(QTest::qWaitFor([&] { return serverTask(stretch->id)->checkedCount == 1; }, 30000));
 
+        clock.setNowMs(at1405);
         QVERIFY2(notified(2), qPrintable("no second Notify: " + readAll(m_daemonLog)));
-        const qint64 snoozedAt = QDateTime::currentMSecsSinceEpoch();
         invokeAction(2, "snooze");
+        // Ten minutes after 14:05.
         QVERIFY(QTest::qWaitFor(
-            [&] {
-                const auto at = serverTask(read->id)->reminderAt;
-                return at && *at >= snoozedAt + 9 * 60'000 && *at <= snoozedAt + 11 * 60'000;
-            },
+            [&] { return serverTask(read->id)->reminderAt == std::optional<qint64>(at1415); },
             30000));
         QCOMPARE(serverTask(read->id)->checkedCount, 0);
 
@@ -194,24 +198,17 @@ private slots:
         settle(program);
     }
 
-    // A reminder set from the bell's popover rings on time through the real start-up: the
-    // shaking bell, the card and the system notification; tapping the bell ends the ringing
-    // and clears the one-off reminder on the server.
+    // A reminder set from the bell's popover rings at its minute through the real start-up:
+    // the shaking bell, the card and the system notification; tapping the bell ends the
+    // ringing and clears the one-off reminder on the server.
     void aReminderSetFromThePopoverRingsOnTime() {
         startNotificationDaemon(QStringLiteral("body actions"));
         QVERIFY(server->start());
         signInAsGuest();
-        const Task task = addTask({{"text", "Stretch"}, {"type", "once"}, {"targetCount", 1}});
+        const Task task = addTask(
+            {{"text", "Stretch"}, {"type", "once"}, {"targetCount", 1}, {"dueDate", "2025-03-10"}});
 
-        // The next whole minute at least 20 s ahead, on today's date.
-        QDateTime at = QDateTime::currentDateTime().addSecs(80);
-        if (at.date() != QDate::currentDate()) {
-            QTest::qWait(int(QDateTime::currentDateTime().secsTo(at)) * 1000);
-            at = QDateTime::currentDateTime().addSecs(80);
-        }
-        at.setTime(QTime(at.time().hour(), at.time().minute()));
-
-        Program program({settings(), nullptr, true, nullptr});
+        Program program(onTheTestClock());
         QVERIFY(program.start());
         SectionList* list = program.shell().home()->sections();
         const auto bell = [&]() -> Bell* {
@@ -222,7 +219,7 @@ private slots:
         bell()->click();
         auto* popover = program.shell().findChild<ReminderPopover*>();
         QVERIFY(popover);
-        popover->timeField()->setValue(at.toString(QStringLiteral("HH:mm")));
+        popover->timeField()->setValue(QStringLiteral("14:04"));
         popover->setButton()->click();
         const auto serverReminder = [&] {
             for (const Task& t : serverTasks())
@@ -230,7 +227,8 @@ private slots:
                     return t->reminderAt;
             return std::optional<qint64>();
         };
-        QVERIFY(QTest::qWaitFor([&] { return serverReminder() == at.toMSecsSinceEpoch(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return serverReminder() == std::optional<qint64>(at1404); },
+                                10000));
 
         // Another window has the focus, so the desktop is told as well.
         QWidget elsewhere;
@@ -238,9 +236,15 @@ private slots:
         elsewhere.activateWindow();
         QVERIFY(QTest::qWaitFor([&] { return !program.shell().isActiveWindow(); }, 5000));
 
-        QVERIFY2(QTest::qWaitFor([&] { return bell() && bell()->isShaking(); }, 100000),
+        // A second before its minute it does not ring; at its minute it does.
+        QVERIFY(QTest::qWaitFor([&] { return !program.state().jobs().remindersHeld(); }, 20000));
+        clock.setNowMs(at1404 - 1000);
+        program.state().jobs().tick();
+        QVERIFY(program.state().reminders().ringing().isEmpty());
+        QVERIFY(!bell()->isShaking());
+        clock.setNowMs(at1404);
+        QVERIFY2(QTest::qWaitFor([&] { return bell() && bell()->isShaking(); }, 10000),
                  "the reminder never rang");
-        QVERIFY(QDateTime::currentMSecsSinceEpoch() >= at.toMSecsSinceEpoch());
         QVERIFY(program.shell().findChild<ReminderCard*>());
         QVERIFY(QTest::qWaitFor([&] { return readAll(m_daemonLog).contains("Stretch"); }, 10000));
 

@@ -2,6 +2,7 @@
 #include "test_zone.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 using namespace plodwise;
@@ -117,21 +118,39 @@ private slots:
     }
 
     // Moving the occurrence (the next one, a snooze) keeps the chosen time of day; setting a
-    // time replaces it; clearing drops both.
+    // time replaces it; clearing drops both (0 on the wire). Everything else is the task's full
+    // rewrite: the server's own members (id, checkedCount) are not sent.
+    void rewriteSetsOrClearsOnlyTheReminder_data() {
+        QTest::addColumn<qint64>("ms");    // -1: no reminder
+        QTest::addColumn<QString>("hhmm"); // "-": the rewrite without a time of day
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("moved") << qint64(5678) << "-"
+                               << QByteArray(R"({"text":"Stretch","description":"slowly",
+                                  "type":"once","dueDate":"2025-03-10","targetCount":1,
+                                  "reminderAt":5678,"reminderTime":"07:30"})");
+        QTest::newRow("set to 6:15")
+            << qint64(5678) << "6:15" << QByteArray(R"({"text":"Stretch","description":"slowly",
+                                        "type":"once","dueDate":"2025-03-10","targetCount":1,
+                                        "reminderAt":5678,"reminderTime":"06:15"})");
+        QTest::newRow("set to no time of day")
+            << qint64(5678) << "6:75"
+            << QByteArray(R"({"text":"Stretch","description":"slowly","type":"once",
+               "dueDate":"2025-03-10","targetCount":1,"reminderAt":5678})");
+        const QByteArray cleared = R"({"text":"Stretch","description":"slowly","type":"once",
+                                      "dueDate":"2025-03-10","targetCount":1,"reminderAt":0})";
+        QTest::newRow("cleared") << qint64(-1) << "-" << cleared;
+        QTest::newRow("cleared with a time") << qint64(-1) << "06:15" << cleared;
+    }
     void rewriteSetsOrClearsOnlyTheReminder() {
+        QFETCH(qint64, ms);
+        const auto at = ms < 0 ? std::nullopt : std::optional<qint64>(ms);
+        QFETCH(QString, hhmm);
+        QFETCH(QByteArray, body);
         const Task t =
             task({{"reminderAt", 1234}, {"reminderTime", "07:30"}, {"description", "slowly"}});
-        QJsonObject expected = t.toWriteJson();
-        QCOMPARE(expected.value("reminderTime").toString(), QStringLiteral("07:30"));
-        expected.insert("reminderAt", 5678);
-        QCOMPARE(reminderRewrite(t, 5678), expected);
-        expected.insert("reminderTime", "06:15");
-        QCOMPARE(reminderRewrite(t, 5678, "6:15"), expected);
-        expected.remove("reminderTime");
-        QCOMPARE(reminderRewrite(t, 5678, "6:75"), expected);
-        expected.insert("reminderAt", 0);
-        QCOMPARE(reminderRewrite(t, std::nullopt), expected);
-        QCOMPARE(reminderRewrite(t, std::nullopt, "06:15"), expected);
+        const QJsonObject expected = QJsonDocument::fromJson(body).object();
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(hhmm == "-" ? reminderRewrite(t, at) : reminderRewrite(t, at, hhmm), expected);
     }
 };
 

@@ -260,7 +260,7 @@ private slots:
     void helperShReplacesTheFilesAndRestarts() {
         if (QStandardPaths::findExecutable("zip").isEmpty() ||
             QStandardPaths::findExecutable("unzip").isEmpty())
-            QSKIP("zip and unzip are needed");
+            QSKIP("zip and unzip are needed (scripts/bootstrap installs them)");
         QTemporaryDir tmp;
         const QString work = tmp.filePath("work");
         const QString install = tmp.filePath("inst all's $HOME");

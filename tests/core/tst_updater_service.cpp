@@ -290,10 +290,32 @@ private slots:
         QCOMPARE(f.started[0].program, QStringLiteral("/bin/sh"));
         QCOMPARE(f.started[0].arguments, QStringList{script});
         QCOMPARE(f.startedIn[0], f.workFolder());
-        QCOMPARE(QString::fromUtf8(readFile(script)),
-                 update::helperSh("plodwise", f.workFolder() + "/plodwise_update_extract",
-                                  f.tmp.filePath("install"),
-                                  f.workFolder() + "/plodwise_update.log", 4242, path));
+        // The helper is told this program's id, its own folder's files and the installation.
+        const QString text = QString::fromUtf8(readFile(script));
+        const QString work = f.workFolder();
+        QVERIFY2(text.startsWith("#!/bin/sh\n"
+                                 "pid=4242\n"
+                                 "log='" +
+                                 work +
+                                 "/plodwise_update.log'\n"
+                                 "extract='" +
+                                 work +
+                                 "/plodwise_update_extract'\n"
+                                 "zip='" +
+                                 work +
+                                 "/Plodwise-2.0.0-update.zip'\n"
+                                 "dir='" +
+                                 f.tmp.path() +
+                                 "/install'\n"
+                                 "exe='plodwise'\n"),
+                 qPrintable(text));
+        // And it waits for the program, unpacks, copies over the installation, starts the
+        // program again and removes itself.
+        for (const char* step :
+             {R"(while kill -0 "$pid" 2>/dev/null; do)", R"(unzip -q -o "$zip" -d "$extract")",
+              R"(cp -Rpf -- "$extract/." "$dir/")", R"(nohup "$dir/$exe" < /dev/null)",
+              R"(rm -f -- "$0")"})
+            QVERIFY2(text.contains(QLatin1String(step)), step);
         QCOMPARE(f.exits, 1);
         QVERIFY(QFile::exists(path)); // the helper removes it once unpacked
     }

@@ -88,10 +88,6 @@ class MissingTool(Exception):
     pass
 
 
-def _in_ci():
-    return os.environ.get("CI", "").lower() in ("1", "true", "yes")
-
-
 def _free_port():
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
         s.bind(("127.0.0.1", 0))
@@ -1057,8 +1053,7 @@ class DesktopTestCase(unittest.TestCase):
         try:
             cls.desktop = Desktop.get()
         except MissingTool as e:
-            if _in_ci():
-                raise AssertionError("%s (CI must have every tool)" % e) from None
+            # A skip; under CI the test runner (tests/support/run_test.py) fails it.
             raise unittest.SkipTest(str(e))
 
     def setUp(self):

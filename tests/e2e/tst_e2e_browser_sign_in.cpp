@@ -46,15 +46,10 @@ class EndToEndBrowserSignInTest : public QObject {
 private slots:
     void initTestCase() {
         I18n::load(QStringLiteral("en"));
-        // CI must take the real path; elsewhere a machine without a browser skips, visibly.
-        const auto unavailable = [](const char* reason) {
-            if (qgetenv("CI") == "true")
-                QFAIL(reason);
-            QSKIP(reason);
-        };
+        // A machine without a browser skips, visibly (under CI the test runner fails a skip).
         if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
-            return unavailable("chromium is not installed (scripts/bootstrap installs it); the "
-                               "browser sign-in was not tried");
+            QSKIP("chromium is not installed (scripts/bootstrap installs it); the browser sign-in "
+                  "was not tried");
         // A browser that is installed but cannot start here (no usable sandbox or display
         // libraries) is reported the same way, never taken for a pass.
         QProcess probe;
@@ -62,8 +57,7 @@ private slots:
                                                  "--dump-dom", "data:text/html,<p>ok</p>"});
         if (!probe.waitForFinished(60000) || probe.exitCode() != 0 ||
             !probe.readAllStandardOutput().contains("<p>ok</p>"))
-            return unavailable("chromium cannot run on this machine; the browser sign-in was not "
-                               "tried");
+            QSKIP("chromium cannot run on this machine; the browser sign-in was not tried");
     }
 
     void signInThroughTheBrowser() {

@@ -1,6 +1,8 @@
 // The task editor against the real plodwise-server: every kind of task made through the form
-// is stored exactly as it was sent.
+// is stored as the form promises it. The program's clock stands still on Monday 2025-03-10,
+// 14:03 in Berlin, so every expected value below is written out.
 #include "api_fixture.h"
+#include "berlin.h"
 #include "editor/calendar_panel.h"
 #include "editor/date_field.h"
 #include "editor/editor_controls.h"
@@ -8,13 +10,13 @@
 #include "editor/time_field.h"
 #include "editor/time_panel.h"
 #include "kit/panel.h"
-#include "logic/dates.h"
-#include "logic/reminder_logic.h"
 #include "server_process.h"
 #include "state/app_state.h"
 #include "theme/app_theme.h"
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -27,6 +29,28 @@ void click(QAbstractButton* button) {
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
 }
 
+// What the server holds of each task, by title: the members the program writes. The server's
+// own members (id, dates of creation and change, counts, order) are left out.
+QHash<QString, QJsonObject> storedByTitle(const QJsonArray& tasks) {
+    static const QStringList written{"text",        "description", "type",       "dueDate",
+                                     "targetCount", "repeat",      "reminderAt", "reminderTime"};
+    QHash<QString, QJsonObject> stored;
+    for (const QJsonValue& value : tasks) {
+        const QJsonObject task = value.toObject();
+        QJsonObject kept;
+        for (const QString& key : written) {
+            if (task.contains(key) && !task.value(key).isNull())
+                kept.insert(key, task.value(key));
+        }
+        stored.insert(task.value("text").toString(), kept);
+    }
+    return stored;
+}
+
+QJsonObject json(const char* text) {
+    return QJsonDocument::fromJson(text).object();
+}
+
 } // namespace
 
 class EndToEndEditorTest : public QObject {
@@ -35,14 +59,17 @@ class EndToEndEditorTest : public QObject {
 private slots:
     void initTestCase() { applyDarkTheme(*qApp); }
 
-    void everyKindIsStoredAsSent() {
+    void everyKindIsStoredAsChosen() {
         ServerProcess server;
         QVERIFY(server.start());
         QTemporaryDir dir;
         LocalStore::configure({{dir.filePath("preferences.json"), dir.filePath("Plodwise")},
                                std::make_shared<FakeSecretStore>()});
         LocalStore::open().setGuestChosen(true);
+        // Monday; the default reminder time is five minutes on: 14:08.
+        const ManualClock clock(QDate(2025, 3, 10), QTime(14, 3), berlin());
         AppState::Config config;
+        config.clock = &clock;
         config.settings = ApiFixture::settingsFor(server.baseUrl());
         AppState app(config);
         testing::await(app.tasks().holder().future());
@@ -54,8 +81,6 @@ private slots:
 
             const QStringList kinds{"today",  "tomorrow", "scheduled", "daily",
                                     "weekly", "monthly",  "count",     "reminder"};
-            QHash<QString, QJsonObject> sent;
-            QString reminderTime;
             for (const QString& kind : kinds) {
                 const LayerHandle layer = showTaskEditor(&window, app);
                 auto* e = window.findChild<TaskEditor*>();
@@ -64,18 +89,19 @@ private slots:
                 if (kind == "tomorrow") {
                     click(e->typeControl()->item("tomorrow"));
                 } else if (kind == "scheduled") {
+                    // Offered first: the day after tomorrow, Wednesday 12 March.
                     click(e->typeControl()->item("scheduled"));
                     click(e->dateField());
                     CalendarPanel* panel = e->dateField()->panel();
                     QVERIFY(panel);
                     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); // a week on
                     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-                    QCOMPARE(e->draft().date, app.clock().now().date().addDays(9));
                 } else if (kind == "daily" || kind == "weekly" || kind == "monthly") {
                     click(e->typeControl()->item("repeat"));
                     click(e->frequencyControl()->item(kind));
                     if (kind == "weekly") {
-                        click(e->weekdayChips().at((app.clock().now().date().dayOfWeek() + 2) % 7));
+                        // Monday comes chosen; Wednesday is added.
+                        click(e->weekdayChips().at(3));
                     } else if (kind == "monthly") {
                         e->monthDayField()->selectAll();
                         QTest::keyClicks(e->monthDayField(), "15");
@@ -85,55 +111,49 @@ private slots:
                     QTest::keyClicks(e->timesField(), "4");
                     QTest::keyClicks(e->descriptionField()->textEdit(), "Four times, please");
                 } else if (kind == "reminder") {
+                    // Tomorrow at 01:08: the hour set to 00, then one down.
                     click(e->typeControl()->item("tomorrow"));
                     click(e->reminderToggle());
                     click(e->timeField()->hourChip());
-                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home); // 00
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
                     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
                     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-                    reminderTime = e->draft().reminderTime;
-                    QCOMPARE(reminderTime.left(3), QStringLiteral("01:"));
                 }
-                const DraftRequest request = buildCreateRequest(e->draft(), app.clock());
-                QVERIFY2(request.ok(), qPrintable(request.errorKey));
-                sent.insert("Task " + kind, request.body);
                 click(e->addButton());
                 QVERIFY(QTest::qWaitFor([&] { return !layer.isOpen(); }, 10000));
             }
 
-            // What the server holds now, read afresh.
-            testing::await(app.tasks().refresh());
-            const auto* list = app.tasks().holder().value().valueOrNull();
-            QVERIFY(list);
-            QCOMPARE(list->size(), kinds.size());
-            const QDate today = app.clock().now().date();
-            for (const Task& task : *list) {
-                QJsonObject stored = task.toWriteJson();
-                stored.remove("sortOrder");
-                QVERIFY2(sent.contains(task->text), qPrintable(task->text));
-                QCOMPARE(stored, sent.value(task->text));
-            }
-            // And the values the user chose, spelled out.
-            const auto byText = [&](const QString& text) {
-                for (const Task& task : *list) {
-                    if (task->text == text)
-                        return task;
-                }
-                return Task();
+            // What the server holds now, read afresh as it answers.
+            ApiClient client(LocalStore::open(), config.settings);
+            const ApiResponse answer = testing::await(client.get(QStringLiteral("/tasks")));
+            QCOMPARE(answer.status, 200);
+            const QHash<QString, QJsonObject> stored = storedByTitle(answer.body.toArray());
+            const QHash<QString, QJsonObject> expected{
+                {"Task today", json(R"({"text":"Task today","type":"once",
+                    "dueDate":"2025-03-10","targetCount":1})")},
+                {"Task tomorrow", json(R"({"text":"Task tomorrow","type":"once",
+                    "dueDate":"2025-03-11","targetCount":1})")},
+                {"Task scheduled", json(R"({"text":"Task scheduled","type":"once",
+                    "dueDate":"2025-03-19","targetCount":1})")},
+                {"Task daily", json(R"({"text":"Task daily","type":"repeat",
+                    "targetCount":1,"repeat":{"kind":"daily"}})")},
+                {"Task weekly", json(R"({"text":"Task weekly","type":"repeat",
+                    "targetCount":1,"repeat":{"kind":"weekly","weekdays":[1,3]}})")},
+                {"Task monthly", json(R"({"text":"Task monthly","type":"repeat",
+                    "targetCount":1,"repeat":{"kind":"monthly","monthDay":15}})")},
+                {"Task count", json(R"({"text":"Task count","description":"Four times, please",
+                    "type":"once","dueDate":"2025-03-10","targetCount":4})")},
+                // 2025-03-11 01:08 in Berlin (UTC+1) is 00:08 UTC.
+                {"Task reminder", json(R"({"text":"Task reminder","type":"once",
+                    "dueDate":"2025-03-11","targetCount":1,
+                    "reminderAt":1741651680000,"reminderTime":"01:08"})")},
             };
-            QCOMPARE(byText("Task today")->dueDate, dateIso(today));
-            QCOMPARE(byText("Task tomorrow")->dueDate, dateIso(today.addDays(1)));
-            QCOMPARE(byText("Task scheduled")->dueDate, dateIso(today.addDays(9)));
-            QVERIFY(byText("Task daily").isRepeat());
-            std::set<int> weekdays{today.dayOfWeek() % 7, (today.dayOfWeek() + 2) % 7};
-            QCOMPARE(byText("Task weekly")->repeat->weekdays,
-                     QList<int>(weekdays.begin(), weekdays.end()));
-            QCOMPARE(byText("Task monthly")->repeat->monthDay, 15);
-            QCOMPARE(byText("Task count")->targetCount, 4);
-            QCOMPARE(byText("Task count")->description, QStringLiteral("Four times, please"));
-            QCOMPARE(byText("Task reminder")->dueDate, dateIso(today.addDays(1)));
-            QCOMPARE(byText("Task reminder")->reminderAt,
-                     computeReminderAt(app.clock().now().addDays(1), reminderTime));
+            QCOMPARE(stored.size(), kinds.size());
+            for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+                QVERIFY2(stored.contains(it.key()), qPrintable(it.key()));
+                QVERIFY2(!it.value().isEmpty(), qPrintable(it.key())); // the literal parsed
+                QCOMPARE(stored.value(it.key()), it.value());
+            }
         }
         testing::await(app.whenIdle());
     }

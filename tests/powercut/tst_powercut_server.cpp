@@ -2,7 +2,7 @@
 // while the server runs under the power-cut simulator, the power goes at a random moment, the
 // server starts again on what the disk would hold, and every write it acknowledged is there.
 #include "cut_process.h"
-#include "durable_postgres.h"
+#include "postgres_cluster.h"
 #include "server_workload.h"
 
 #include <QDir>
@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -28,11 +29,6 @@ quint16 freePort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
-}
-
-bool postgresRequired() {
-    const QString ci = qEnvironmentVariable("CI").toLower();
-    return ci == QLatin1String("true") || ci == QLatin1String("1");
 }
 
 // plodwise-server as a child process on one port.
@@ -337,17 +333,15 @@ private slots:
     // shutdown of the database and a kill of the server at a random moment, every answered
     // write is there.
     void acknowledgedWritesSurviveImmediatePostgresShutdowns() {
-        std::unique_ptr<DurablePostgres> postgres = DurablePostgres::start();
-        if (!postgres && postgresRequired())
-            QFAIL("PostgreSQL is not installed, and CI requires the PostgreSQL run");
+        const std::unique_ptr<testing::PostgresCluster> postgres =
+            testing::PostgresCluster::start(testing::PostgresCluster::Sync::durable);
         if (!postgres)
             QSKIP("PostgreSQL is not installed");
         const quint64 seed = seedToUse();
         qInfo("seed %llu", seed);
         std::mt19937_64 random(seed);
         QTemporaryDir dir;
-        ServerChild server(postgres->createDatabase(QStringLiteral("powercut")),
-                           dir.filePath(QStringLiteral("outbox")), {});
+        ServerChild server(postgres->createDatabase(), dir.filePath(QStringLiteral("outbox")), {});
         Clients clients(random);
         Tally tally;
         const int rounds = roundsToRun(5);

@@ -6,15 +6,8 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QTcpServer>
 #include <QTimer>
 #include <QtTest>
-#include <grp.h>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace testing {
 
@@ -24,129 +17,6 @@ QByteArray Reply::header(const QByteArray& name) const {
             return value;
     }
     return {};
-}
-
-namespace {
-
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-QString postgresBin() {
-    // The tests of the skip rules point this elsewhere to play a machine without PostgreSQL.
-    const QDir root(qEnvironmentVariable("PLODWISE_TEST_POSTGRES_ROOT", "/usr/lib/postgresql"));
-    const QStringList versions = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (auto it = versions.crbegin(); it != versions.crend(); ++it) {
-        const QString bin = root.filePath(*it + QStringLiteral("/bin"));
-        if (QFile::exists(bin + QStringLiteral("/initdb")))
-            return bin;
-    }
-    return {};
-}
-
-} // namespace
-
-std::unique_ptr<PostgresCluster> PostgresCluster::start() {
-    const QString bin = postgresBin();
-    if (bin.isEmpty())
-        return nullptr;
-    auto cluster = std::unique_ptr<PostgresCluster>(new PostgresCluster);
-    cluster->m_bin = bin;
-    cluster->m_dir = std::make_unique<QTemporaryDir>();
-    const QString dir = cluster->m_dir->path();
-    // initdb refuses to run as root: the cluster belongs to the postgres user.
-    if (geteuid() == 0) {
-        const passwd* pg = getpwnam("postgres");
-        if (!pg)
-            throw std::runtime_error("PostgreSQL is installed but there is no postgres user");
-        if (chown(qPrintable(dir), pg->pw_uid, pg->pw_gid) != 0)
-            throw std::runtime_error("cannot hand the cluster folder to the postgres user");
-    }
-    cluster->m_port = freePort();
-    QString output;
-    if (!cluster->run(bin + QStringLiteral("/initdb"),
-                      {QStringLiteral("-D"), dir + QStringLiteral("/data"), QStringLiteral("-U"),
-                       QStringLiteral("postgres"), QStringLiteral("--auth=trust"),
-                       QStringLiteral("--no-sync"), QStringLiteral("-E"), QStringLiteral("UTF8")},
-                      &output))
-        throw std::runtime_error("initdb failed: " + output.toStdString());
-    const QString serverOptions =
-        QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off")
-            .arg(cluster->m_port)
-            .arg(dir);
-    if (!cluster->run(bin + QStringLiteral("/pg_ctl"),
-                      {QStringLiteral("-D"), dir + QStringLiteral("/data"), QStringLiteral("-l"),
-                       dir + QStringLiteral("/log"), QStringLiteral("-o"), serverOptions,
-                       QStringLiteral("-w"), QStringLiteral("start")},
-                      &output))
-        throw std::runtime_error("pg_ctl start failed: " + output.toStdString());
-    return cluster;
-}
-
-PostgresCluster::~PostgresCluster() {
-    if (m_port != 0)
-        run(m_bin + QStringLiteral("/pg_ctl"),
-            {QStringLiteral("-D"), m_dir->path() + QStringLiteral("/data"), QStringLiteral("-m"),
-             QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")});
-}
-
-void PostgresCluster::launch(QProcess& process, const QString& program, const QStringList& args) {
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    if (geteuid() == 0)
-        process.start(QStringLiteral("runuser"),
-                      QStringList{QStringLiteral("-u"), QStringLiteral("postgres"),
-                                  QStringLiteral("--"), program} +
-                          args);
-    else
-        process.start(program, args);
-}
-
-bool PostgresCluster::run(const QString& program, const QStringList& args, QString* output) {
-    QProcess process;
-    launch(process, program, args);
-    const bool finished = process.waitForFinished(60000);
-    if (output)
-        *output = QString::fromLocal8Bit(process.readAll());
-    return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-std::unique_ptr<QProcess> PostgresCluster::startRestart() {
-    auto process = std::make_unique<QProcess>();
-    launch(*process, m_bin + QStringLiteral("/pg_ctl"),
-           {QStringLiteral("-D"), m_dir->path() + QStringLiteral("/data"), QStringLiteral("-l"),
-            m_dir->path() + QStringLiteral("/log"), QStringLiteral("-m"), QStringLiteral("fast"),
-            QStringLiteral("-w"), QStringLiteral("restart")});
-    return process;
-}
-
-QString PostgresCluster::createDatabase() {
-    const QString name = QStringLiteral("plodwise_test_%1").arg(++m_databases);
-    {
-        QSqlDatabase admin =
-            QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("cluster-admin"));
-        admin.setHostName(QStringLiteral("127.0.0.1"));
-        admin.setPort(m_port);
-        admin.setUserName(QStringLiteral("postgres"));
-        admin.setDatabaseName(QStringLiteral("postgres"));
-        if (!admin.open())
-            throw std::runtime_error("cannot reach the test cluster: " +
-                                     admin.lastError().text().toStdString());
-        QSqlQuery query(admin);
-        // The name is ours, made of letters, digits and underscores.
-        if (!query.exec(QStringLiteral("CREATE DATABASE %1").arg(name)))
-            throw std::runtime_error("CREATE DATABASE failed: " +
-                                     query.lastError().text().toStdString());
-        admin.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("cluster-admin"));
-    return QStringLiteral("postgres://postgres@127.0.0.1:%1/%2").arg(m_port).arg(name);
-}
-
-bool postgresRequired() {
-    const QString ci = qEnvironmentVariable("CI").toLower();
-    return ci == QLatin1String("true") || ci == QLatin1String("1");
 }
 
 plodwise::server::ServerOptions ServerFixture::testOptions() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "postgres_cluster.h"
 #include "server.h"
 
 #include <QByteArray>
@@ -37,31 +38,6 @@ struct Caller {
     QString deviceId = QStringLiteral("device-a");
     QString token;
 };
-
-// A throw-away PostgreSQL cluster in a temp folder, on a free port, run by the postgres user.
-class PostgresCluster {
-public:
-    ~PostgresCluster();
-    // Nothing when PostgreSQL is not installed; throws a message when it fails to start.
-    static std::unique_ptr<PostgresCluster> start();
-    // A new, empty database; its URL.
-    QString createDatabase();
-    // Starts a fast restart of the cluster (every connection is cut) and returns at once; the
-    // process has ended when the cluster takes connections again.
-    std::unique_ptr<QProcess> startRestart();
-
-private:
-    bool run(const QString& program, const QStringList& args, QString* output = nullptr);
-    // Starts `program` as the user that owns the cluster.
-    void launch(QProcess& process, const QString& program, const QStringList& args);
-    QString m_bin;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    quint16 m_port = 0;
-    int m_databases = 0;
-};
-
-// Whether a missing PostgreSQL must fail the tests that need it instead of skipping them.
-bool postgresRequired();
 
 // Runs plodwise::server::Server in this process, on 127.0.0.1 and a free port, with a temp
 // database (SQLite, or PostgreSQL when a cluster is given) and a ManualClock.

@@ -3,6 +3,7 @@
 #include "options.h"
 #include "server_fixture.h"
 
+#include <QSemaphore>
 #include <QTcpSocket>
 #include <QtTest>
 
@@ -18,6 +19,13 @@ public:
 
     bool connected() { return m_socket.waitForConnected(5000); }
     void send(const QByteArray& bytes) { m_socket.write(bytes); }
+    // Hands what was sent to the system now.
+    bool flush() { return m_socket.bytesToWrite() == 0 || m_socket.waitForBytesWritten(5000); }
+    // What has arrived so far and was not read as an answer.
+    const QByteArray& peek() {
+        m_buffer += m_socket.readAll();
+        return m_buffer;
+    }
 
     // The next complete header block; its body (per Content-Length) unless `head`. Empty when
     // none came.
@@ -73,6 +81,35 @@ QByteArray get(const QByteArray& path, const QByteArray& extra = {}) {
     return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n";
 }
 
+// Holds each password check or hash on its worker, before it runs, until the test lets it go:
+// while held, the job has certainly not ended. A held worker gives up after a watchdog, so a
+// test that fails before releasing does not hang the server's shutdown.
+class PasswordGate {
+public:
+    explicit PasswordGate(ServerFixture& server)
+        : m_state(std::make_shared<State>()) {
+        server.server().setBeforePasswordWork([state = m_state] {
+            state->entered.release();
+            state->open.tryAcquire(1, 30000);
+        });
+    }
+    ~PasswordGate() { m_state->open.release(1000); }
+
+    // Runs the event loop until one more job has reached the gate.
+    bool waitUntilHeld() {
+        return QTest::qWaitFor([&] { return m_state->entered.tryAcquire(); }, 10000);
+    }
+    // Lets that many held (or later) jobs run.
+    void release(int jobs = 1) { m_state->open.release(jobs); }
+
+private:
+    struct State {
+        QSemaphore entered;
+        QSemaphore open;
+    };
+    std::shared_ptr<State> m_state;
+};
+
 } // namespace
 
 class TestServerHttp : public QObject {
@@ -81,19 +118,6 @@ class TestServerHttp : public QObject {
 private:
     std::unique_ptr<ServerFixture> m_server;
     ServerFixture& s() { return *m_server; }
-
-    // Argon2id at a cost that keeps a worker busy far longer than a loopback round trip.
-    static plodwise::server::ServerOptions slowHashing() {
-        auto options = ServerFixture::testOptions();
-        options.passwordOpsLimit = 4;
-        options.passwordMemLimitBytes = 64 * 1024 * 1024;
-        return options;
-    }
-
-    // Runs the event loop until the server is hashing or verifying a password.
-    static bool waitForPasswordWork(ServerFixture& server) {
-        return QTest::qWaitFor([&] { return server.server().passwordJobsInFlight() > 0; }, 10000);
-    }
 
 private slots:
     void initTestCase() {
@@ -192,36 +216,41 @@ private slots:
         QCOMPARE(s().get("/connect.js", Caller{}).status, 200);
     }
 
-    // A sign-in hashes for a long while on a worker; meanwhile other requests are answered.
+    // While a sign-in's password check is held on its worker, other requests are answered.
     void passwordWorkDoesNotHoldUpOtherRequests() {
-        ServerFixture server(slowHashing(), nullptr);
+        ServerFixture server(ServerFixture::testOptions(), nullptr);
         Caller owner{QStringLiteral("device-owner")};
         server.registerAccount(owner, "slow@example.com", "secret123");
         Caller other{QStringLiteral("device-other")};
         server.guest(other);
+        PasswordGate gate(server);
 
         QNetworkReply* login =
             server.start("POST", "/api/auth/login", Caller{QStringLiteral("device-second")},
                          QByteArray(R"({"email":"slow@example.com","password":"secret123"})"));
-        QVERIFY(waitForPasswordWork(server));
+        QVERIFY(gate.waitUntilHeld());
         const Reply version = server.get("/api/sync/version", other);
         QCOMPARE(version.status, 200);
         const Reply created =
             server.sendJson("POST", "/api/tasks", other, {{"text", "while they wait"}});
         QCOMPARE(created.status, 201);
-        QVERIFY2(!login->isFinished(), "the sign-in ended before the other requests");
+        QVERIFY2(!login->isFinished(), "the sign-in was answered before its password was checked");
+        QCOMPARE(server.server().passwordJobsInFlight(), 1);
+
+        gate.release();
         const Reply signedIn = server.finish(login);
         QCOMPARE(signedIn.status, 200);
         QVERIFY(!signedIn.object().value("token").toString().isEmpty());
         QCOMPARE(server.server().passwordJobsInFlight(), 0);
     }
 
-    // A request that arrives on the same connection while a sign-in hashes is answered after
-    // it: a client reads the answers in the order it sent the requests.
+    // A request that arrives on the same connection while a sign-in's password check is held
+    // is answered after it: a client reads the answers in the order it sent the requests.
     void answersKeepTheOrderOfTheirRequests() {
-        ServerFixture server(slowHashing(), nullptr);
+        ServerFixture server(ServerFixture::testOptions(), nullptr);
         Caller owner{QStringLiteral("device-owner")};
         server.registerAccount(owner, "order@example.com", "secret123");
+        PasswordGate gate(server);
         const QByteArray headers = "Host: 127.0.0.1\r\nX-Device-Id: device-raw\r\n"
                                    "X-Plodwise-Client: desktop\r\nX-Plodwise-Desktop-Key: " +
                                    QByteArray(ServerFixture::desktopKey) + "\r\n";
@@ -231,8 +260,18 @@ private slots:
         c.send("POST /api/auth/login HTTP/1.1\r\n" + headers +
                "Content-Type: application/json\r\nContent-Length: " +
                QByteArray::number(login.size()) + "\r\n\r\n" + login);
-        QVERIFY(waitForPasswordWork(server));
+        QVERIFY(gate.waitUntilHeld());
         c.send("GET /connect.js HTTP/1.1\r\n" + headers + "\r\n");
+        // A round trip on another connection, sent after the second request: once it is
+        // answered, the server has read the second request too.
+        RawConnection barrier(server.port());
+        QVERIFY(barrier.connected());
+        QVERIFY(c.flush());
+        barrier.send(get("/connect.js"));
+        QVERIFY(barrier.readAnswer().startsWith("HTTP/1.1 200"));
+        QVERIFY2(c.peek().isEmpty(), c.peek()); // nothing may overtake the held sign-in
+
+        gate.release();
         const QByteArray first = c.readAnswer();
         QVERIFY2(first.startsWith("HTTP/1.1 200") && first.contains("\"token\""), first);
         const QByteArray second = c.readAnswer();
@@ -241,12 +280,13 @@ private slots:
 
     // One address cannot queue password work beyond its share; other addresses still can.
     void passwordWorkPerAddressIsBounded() {
-        auto options = slowHashing();
+        auto options = ServerFixture::testOptions();
         options.passwordJobsPerAddress = 1;
         options.trustedProxies = {{QHostAddress(QHostAddress::LocalHost), 32}};
         ServerFixture server(options, nullptr);
         Caller owner{QStringLiteral("device-owner")};
         server.registerAccount(owner, "busy@example.com", "secret123");
+        PasswordGate gate(server);
         const QByteArray body = R"({"email":"busy@example.com","password":"secret123"})";
         const auto from = [](const QByteArray& address) {
             return QList<QPair<QByteArray, QByteArray>>{{"X-Forwarded-For", address}};
@@ -254,16 +294,18 @@ private slots:
 
         QNetworkReply* first = server.start("POST", "/api/auth/login", Caller{QStringLiteral("d1")},
                                             body, from("198.51.100.1"));
-        QVERIFY(waitForPasswordWork(server));
+        QVERIFY(gate.waitUntilHeld());
         const Reply second = server.send("POST", "/api/auth/login", Caller{QStringLiteral("d2")},
                                          body, from("198.51.100.1"));
         QCOMPARE(second.status, 429);
         QVERIFY(second.object().value("retryAfterSeconds").toInteger() > 0);
         QNetworkReply* elsewhere = server.start(
             "POST", "/api/auth/login", Caller{QStringLiteral("d3")}, body, from("198.51.100.2"));
+        gate.release(2);
         QCOMPARE(server.finish(first).status, 200);
         QCOMPARE(server.finish(elsewhere).status, 200);
         // The slot is free again.
+        gate.release();
         QCOMPARE(server
                      .send("POST", "/api/auth/login", Caller{QStringLiteral("d2")}, body,
                            from("198.51.100.1"))

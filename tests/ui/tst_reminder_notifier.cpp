@@ -149,12 +149,9 @@ private slots:
         QVERIFY(m_cache.isValid());
         qputenv("XDG_CACHE_HOME", m_cache.path().toLocal8Bit());
         const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
-        if (daemon.isEmpty()) {
-            // CI must run these; a machine without the bus may skip them, visibly.
-            if (qgetenv("CI") == "true")
-                QFAIL("dbus-daemon is not installed");
+        // A machine without the bus skips them, visibly (under CI the test runner fails a skip).
+        if (daemon.isEmpty())
             QSKIP("dbus-daemon is not installed");
-        }
         m_daemon.start(daemon, {"--session", "--nofork", "--nopidfile", "--print-address=1"});
         QVERIFY(m_daemon.waitForStarted());
         while (!m_daemon.canReadLine())
