@@ -1,19 +1,20 @@
-// Renders the account dialogs in their main states over the real window, in English and
-// Japanese, to PNG files in the build folder for people to look at.
+// The account dialogs in their main states over the real window, in English and Japanese,
+// against their reference pictures.
 #include "account/account_menu.h"
 #include "account/auth_dialog.h"
 #include "account/auth_kit.h"
 #include "account/devices_dialog.h"
 #include "account/feedback_dialog.h"
 #include "account/segment_bar.h"
+#include "held_timers.h"
 #include "home/header_bar.h"
 #include "home/home_screen.h"
 #include "i18n/i18n.h"
 #include "kit/panel.h"
+#include "screenshot_check.h"
 #include "shell_test_kit.h"
 #include "theme/app_theme.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -25,12 +26,12 @@ class AccountScreenshotsTest : public QObject {
     Q_OBJECT
 
     QString code;
+    screenshot::AnimationClock* animations = nullptr;
 
-    void save(RootShell& shell, const QString& name) {
-        QCoreApplication::processEvents();
-        const QString file = QStringLiteral("account_%1_%2.png").arg(name, code);
-        QVERIFY(shell.grab().save(file));
-        qInfo("wrote %s", qPrintable(QDir::current().absoluteFilePath(file)));
+    // The picture's name in the references, once what moves has settled.
+    QString shot(const QString& name) {
+        animations->settle();
+        return QStringLiteral("account_%1_%2").arg(name, code);
     }
 
     static void closeTop(RootShell& shell) {
@@ -57,6 +58,10 @@ private slots:
     void dialogs() {
         QFETCH(QString, language);
         code = language;
+        screenshot::AnimationClock clock;
+        animations = &clock;
+        // The code button's countdown stays on its first number.
+        HeldTimers countdown(std::chrono::seconds(1));
         I18n::load(language);
         applyLanguageFont();
         StateFixture f;
@@ -91,29 +96,30 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&shell));
         shell.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&shell));
+        testing::await(f.app->streak().holder().future());
         QTest::mouseMove(&shell, QPoint(560, 400));
 
         // Sign-in, then register with the code countdown running, then its error with a link.
         AuthDialog* auth = showAuthDialog(&shell, *f.app);
         QTest::keyClicks(auth->emailField(), QStringLiteral("sam@example.org"));
-        save(shell, QStringLiteral("sign_in"));
+        CHECK_SCREENSHOT(&shell, shot(QStringLiteral("sign_in")));
         auth->setMode(AuthMode::registration);
         QTest::mouseClick(auth->verifyRow()->sendButton(), Qt::LeftButton);
         QTRY_VERIFY(!auth->verifyRow()->sendButton()->isEnabled() &&
                     auth->verifyRow()->sendButton()->text().contains(QStringLiteral("4")));
-        save(shell, QStringLiteral("register_cooldown"));
+        CHECK_SCREENSHOT(&shell, shot(QStringLiteral("register_cooldown")));
         QTest::keyClicks(auth->passwordField()->edit(), QStringLiteral("abcdefg1"));
         QTest::keyClicks(auth->verifyRow()->field(), QStringLiteral("123456"));
         QTest::mouseClick(auth->submitButton(), Qt::LeftButton);
         QTRY_VERIFY(!auth->isBusy() && !auth->errorBox()->message().isEmpty());
-        save(shell, QStringLiteral("register_error"));
+        CHECK_SCREENSHOT(&shell, shot(QStringLiteral("register_error")));
         closeTop(shell);
 
         // The account menu as a guest (the fixture's user) and as a signed-in user.
         IconButton* accountButton = shell.home()->header()->accountButton();
         QTest::mouseClick(accountButton, Qt::LeftButton);
         QTRY_VERIFY(OverlayHost::of(&shell)->layer("plodwise.accountMenu").isOpen());
-        save(shell, QStringLiteral("menu_guest"));
+        CHECK_SCREENSHOT(&shell, shot(QStringLiteral("menu_guest")));
         closeTop(shell);
         f.server.setFor("GET /api/auth/me",
                         Reply{200, R"({"userId":2,"email":"sam.taylor@example.org",)"
@@ -121,14 +127,15 @@ private slots:
         f.app->session().invalidate();
         testing::await(f.app->session().future());
         testing::await(f.app->tasks().holder().future());
+        testing::await(f.app->streak().holder().future());
         QTest::mouseClick(accountButton, Qt::LeftButton);
         QTRY_VERIFY(OverlayHost::of(&shell)->layer("plodwise.accountMenu").isOpen());
-        save(shell, QStringLiteral("menu_user"));
+        CHECK_SCREENSHOT(&shell, shot(QStringLiteral("menu_user")));
         closeTop(shell);
 
         DevicesDialog* devices = showDevicesDialog(&shell, *f.app);
         QTRY_COMPARE(devices->shownState(), QStringLiteral("list"));
-        save(shell, QStringLiteral("devices"));
+        CHECK_SCREENSHOT(&shell, shot(QStringLiteral("devices")));
         closeTop(shell);
 
         FeedbackDialog* feedback = showFeedbackDialog(&shell, *f.app);
@@ -136,7 +143,7 @@ private slots:
         QTest::mouseClick(feedback->submitButton(), Qt::LeftButton);
         QTRY_VERIFY(feedback->submitButton()->isEnabled() &&
                     !feedback->errorLine()->text().isEmpty());
-        save(shell, QStringLiteral("feedback_limited"));
+        CHECK_SCREENSHOT(&shell, shot(QStringLiteral("feedback_limited")));
         closeTop(shell);
         testing::await(f.app->whenIdle());
     }

@@ -1,5 +1,5 @@
-// Renders the task editor, its date and time panels and the streak calendar to PNG files in
-// the build folder, in English and Japanese, for people to look at.
+// The task editor, its date and time panels and the streak calendar, in English and Japanese,
+// against their reference pictures.
 #include "editor/calendar_panel.h"
 #include "editor/date_field.h"
 #include "editor/editor_controls.h"
@@ -14,6 +14,7 @@
 #include "streak/streak_tile.h"
 #include "theme/app_theme.h"
 
+#include "screenshot_check.h"
 #include "shell_test_kit.h"
 
 #include <QApplication>
@@ -29,12 +30,6 @@ void click(QAbstractButton* button) {
     if (!button)
         qFatal("no such button");
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-}
-
-void save(QWidget* window, const QString& name) {
-    QApplication::processEvents();
-    QVERIFY(window->grab().save(name));
-    qInfo("wrote %s", qPrintable(QDir::current().absoluteFilePath(name)));
 }
 
 } // namespace
@@ -56,6 +51,7 @@ private slots:
     }
     void screenshots() {
         QFETCH(QString, code);
+        screenshot::AnimationClock animations;
         I18n::load(code);
         applyLanguageFont();
         StateFixture f;
@@ -81,13 +77,15 @@ private slots:
         };
         const auto close = [&] {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            animations.settle();
             QTRY_VERIFY(!shell.findChild<TaskEditor*>());
         };
 
         for (const char* kind : {"once", "tomorrow", "scheduled"}) {
             TaskEditor* e = editor();
             click(e->typeControl()->item(kind));
-            save(&shell, QStringLiteral("editor_%1_%2.png").arg(QLatin1String(kind), code));
+            animations.settle();
+            CHECK_SCREENSHOT(&shell, QStringLiteral("editor_%1_%2").arg(QLatin1String(kind), code));
             close();
         }
         for (const char* frequency : {"daily", "weekly", "monthly"}) {
@@ -97,8 +95,9 @@ private slots:
             if (QLatin1String(frequency) == QLatin1String("weekly"))
                 click(e->weekdayChips().at(3));
             click(e->reminderToggle());
-            save(&shell,
-                 QStringLiteral("editor_repeat_%1_%2.png").arg(QLatin1String(frequency), code));
+            animations.settle();
+            CHECK_SCREENSHOT(
+                &shell, QStringLiteral("editor_repeat_%1_%2").arg(QLatin1String(frequency), code));
             close();
         }
         {
@@ -106,22 +105,28 @@ private slots:
             QTest::keyClicks(e->descriptionField()->textEdit(), QString(485, 'x'));
             click(e->typeControl()->item("scheduled"));
             click(e->dateField());
-            save(&shell, QStringLiteral("editor_date_panel_%1.png").arg(code));
+            animations.settle();
+            CHECK_SCREENSHOT(&shell, QStringLiteral("editor_date_panel_%1").arg(code));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            animations.settle();
             click(e->typeControl()->item("once"));
             click(e->reminderToggle());
             e->timeField()->changed(QStringLiteral("08:30"));
             e->save(); // a time already past: the error line
             click(e->timeField()->hourChip());
-            save(&shell, QStringLiteral("editor_time_panel_%1.png").arg(code));
+            animations.settle();
+            CHECK_SCREENSHOT(&shell, QStringLiteral("editor_time_panel_%1").arg(code));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            animations.settle();
             close();
         }
         click(shell.home()->hero()->streakTile());
         QVERIFY(shell.findChild<StreakCalendarView*>());
-        save(&shell, QStringLiteral("streak_calendar_%1.png").arg(code));
+        animations.settle();
+        CHECK_SCREENSHOT(&shell, QStringLiteral("streak_calendar_%1").arg(code));
         click(shell.findChild<StreakCalendarView*>()->previousButton());
-        save(&shell, QStringLiteral("streak_calendar_february_%1.png").arg(code));
+        animations.settle();
+        CHECK_SCREENSHOT(&shell, QStringLiteral("streak_calendar_february_%1").arg(code));
     }
 };
 

@@ -20,6 +20,7 @@
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 
+#include "screenshot_check.h"
 #include "shell_test_kit.h"
 
 #include <QApplication>
@@ -409,23 +410,26 @@ private slots:
         QTRY_COMPARE(editor->error(), I18n::t("toast.couldNotAddTask"));
     }
 
-    // The About box and the shell menu over the window, for people to look at.
+    // The shell menu and the About box over the window, against their reference pictures.
     void aboutAndMenuScreenshot() {
+        screenshot::AnimationClock animations;
         ShownShell s(everySection());
+        testing::await(s.f.app->streak().holder().future());
         TitleBar* bar = s.shell->titleBar();
         QTest::mouseClick(bar->menuButton(), Qt::LeftButton, {},
                           bar->menuButton()->rect().center());
         QTest::mouseMove(s.shell.get(), QPoint(600, 500));
-        const QString menuFile = QStringLiteral("shell_menu.png");
-        QVERIFY(s.shell->grab().save(menuFile));
-        qInfo("wrote %s", qPrintable(QDir::current().absoluteFilePath(menuFile)));
+        animations.settle();
+        CHECK_SCREENSHOT(s.shell.get(), "shell_menu");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        animations.settle();
         const LayerHandle about = openAboutBox(s.shell.get(), "", QUrl("http://127.0.0.1:8787/"));
         bool dash = false;
         for (const QLabel* label : about.content()->findChildren<QLabel*>())
             dash = dash || label->text() == QString::fromUtf8("Version \u2014");
         QVERIFY(dash); // no version read yet
-        QVERIFY(s.shell->grab().save("about.png"));
+        animations.settle();
+        CHECK_SCREENSHOT(s.shell.get(), "about");
         about.close();
     }
 
@@ -435,10 +439,11 @@ private slots:
         QTest::newRow("ja") << "ja";
         QTest::newRow("zh") << "zh";
     }
-    // Renders the window to PNG files in the build folder, for people to look at: the glows,
-    // the focus ring on the add button, a toast over the list, the language's glyph forms.
+    // The window against its reference pictures: the glows, the focus ring on the add button,
+    // a toast over the list, the language's glyph forms.
     void screenshots() {
         QFETCH(QString, code);
+        screenshot::AnimationClock animations;
         I18n::load(code);
         applyLanguageFont();
         StateFixture f;
@@ -462,10 +467,9 @@ private slots:
         ToastHost* toasts = AppToast::hostOn(OverlayHost::of(&shell));
         toasts->setTiming({60000, 1});
         toasts->add(I18n::t(QStringLiteral("toast.refreshed")));
-        QTRY_COMPARE(toasts->toasts().last()->presence(), 1.0);
-        const QString file = QStringLiteral("home_%1.png").arg(code);
-        QVERIFY(shell.grab().save(file));
-        qInfo("wrote %s", qPrintable(QDir::current().absoluteFilePath(file)));
+        animations.settle();
+        QCOMPARE(toasts->toasts().last()->presence(), 1.0);
+        CHECK_SCREENSHOT(&shell, QStringLiteral("home_%1").arg(code));
     }
 };
 

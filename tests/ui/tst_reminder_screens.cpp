@@ -1,5 +1,5 @@
 // The reminder card and the reminder popover in the real window, in English and Japanese,
-// rendered to PNG files in the build folder for people to look at.
+// against their reference pictures.
 #include "home/home_screen.h"
 #include "home/section_list.h"
 #include "home/task_row.h"
@@ -9,20 +9,15 @@
 #include "reminders/bell.h"
 #include "reminders/reminder_card.h"
 #include "reminders/reminder_popover.h"
+#include "screenshot_check.h"
 #include "shell_test_kit.h"
 #include "theme/app_theme.h"
 
-#include <QDir>
 #include <QTest>
 
 using namespace plodwise;
 
 namespace {
-
-void save(QWidget* window, const QString& name) {
-    QVERIFY(window->grab().save(name));
-    qInfo("wrote %s", qPrintable(QDir::current().absoluteFilePath(name)));
-}
 
 // The bell's button in the window (its time label hangs below it).
 QRect bellInWindow(Bell* bell) {
@@ -46,6 +41,7 @@ private slots:
 
     void screens() {
         QFETCH(QString, code);
+        screenshot::AnimationClock animations;
         I18n::load(code);
         applyLanguageFont();
         QJsonArray tasks = everySection();
@@ -53,6 +49,7 @@ private slots:
         reminded.insert("reminderAt", berlinAt(2025, 3, 10, 17, 30).toMSecsSinceEpoch());
         tasks[2] = reminded;
         ShownShell s(tasks);
+        testing::await(s.f.app->streak().holder().future());
         QWidget* window = s.shell.get();
 
         // Two cards at one spot, the newer on top, its bell mid-swing.
@@ -70,10 +67,10 @@ private slots:
         const LayerHandle first = showReminderToast(window, one.title, one.body, staying);
         const LayerHandle second = showReminderToast(window, both.title, both.body, staying);
         auto* top = static_cast<ReminderCard*>(second.content());
-        QTRY_COMPARE(top->slide(), 1.0);
+        animations.advance(112); // slid in, the bell near the top of its first swing
+        QCOMPARE(top->slide(), 1.0);
         QCOMPARE(first.content()->geometry(), top->geometry());
-        QTest::qWait(100); // near the top of the first swing
-        save(window, QStringLiteral("reminder_cards_%1.png").arg(code));
+        CHECK_SCREENSHOT(window, QStringLiteral("reminder_cards_%1").arg(code));
         first.close();
         second.close();
 
@@ -85,8 +82,10 @@ private slots:
         QVERIFY(below);
         QVERIFY(below->clearButton()); // the task has a reminder
         QVERIFY(below->mapTo(window, QPoint()).y() > bellInWindow(high).bottom());
-        save(window, QStringLiteral("reminder_popover_below_%1.png").arg(code));
+        animations.settle();
+        CHECK_SCREENSHOT(window, QStringLiteral("reminder_popover_below_%1").arg(code));
         QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
+        animations.settle();
         QTRY_VERIFY(!s.shell->findChild<ReminderPopover*>());
 
         Bell* low = nullptr;
@@ -105,7 +104,8 @@ private slots:
         auto* above = s.shell->findChild<ReminderPopover*>();
         QVERIFY(above);
         QVERIFY(above->mapTo(window, QPoint(0, above->height())).y() <= bellInWindow(low).top());
-        save(window, QStringLiteral("reminder_popover_above_%1.png").arg(code));
+        animations.settle();
+        CHECK_SCREENSHOT(window, QStringLiteral("reminder_popover_above_%1").arg(code));
         QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Escape);
     }
 };

@@ -1,7 +1,7 @@
 // The day's list driven as a user drives it, through TasksNotifier against the fake server:
-// which controls each row has, check boxes, the in-place edit, reorder, delete, the bell,
-// the keyboard, view state across new lists, failed changes, and the windowing of long lists.
-#include "home/delete_dialog.h"
+// which controls each row has, how rows look, check boxes, the in-place edit and its limits,
+// reorder, delete, the bell, the keyboard, view state across new lists, failed changes, the
+// windowing of long lists, and the whole list against its reference pictures.
 #include "home/home_screen.h"
 #include "home/reorder_menu.h"
 #include "home/row_controls.h"
@@ -13,6 +13,7 @@
 #include "reminders/bell.h"
 #include "theme/app_theme.h"
 
+#include "screenshot_check.h"
 #include "shell_test_kit.h"
 
 #include <QApplication>
@@ -80,6 +81,41 @@ struct ListFixture {
     }
 };
 
+// Along the top edge of a row's card, clear of its rounded corners: which pixels show the
+// outline and which the gaps between dashes. What lies behind the card brightens towards
+// the window's glow, so a pixel is a gap when it is darker than the lightest pixel within
+// one dash and gap of it (4 + 3 px).
+struct TopEdge {
+    int outline = 0;
+    int gaps = 0;
+    int longestOutline = 0; // the longest unbroken run
+};
+
+TopEdge topEdgeOf(QWidget* window, TaskRow* row) {
+    const QImage image = window->grab().toImage();
+    QList<int> light;
+    for (int x = 14; x < row->width() - 14; ++x) {
+        const QColor c = image.pixelColor(row->mapTo(window, QPoint(x, 0)));
+        light.append(c.red() + c.green() + c.blue());
+    }
+    TopEdge edge;
+    int run = 0;
+    for (qsizetype i = 0; i < light.size(); ++i) {
+        int lightest = 0;
+        for (qsizetype j = std::max<qsizetype>(0, i - 6); j <= std::min(light.size() - 1, i + 6);
+             ++j)
+            lightest = std::max(lightest, light[j]);
+        if (light[i] + 12 < lightest) {
+            ++edge.gaps;
+            run = 0;
+        } else {
+            ++edge.outline;
+            edge.longestOutline = std::max(edge.longestOutline, ++run);
+        }
+    }
+    return edge;
+}
+
 QString controlsOf(TaskRow* row) {
     QString s;
     s += !row->handle()->isHidden() ? 'R' : '.';
@@ -134,6 +170,73 @@ private slots:
         QCOMPARE(l.row(4)->cardOpacity(), 0.5);
         QCOMPARE(l.row(6)->cardOpacity(), 0.78);
         QCOMPARE(l.row(2)->cardOpacity(), 1.0);
+    }
+
+    // An overdue card is tinted dark red (#1A1418) with a red outline, a to-do card is #1E2130
+    // with a grey-blue one; an upcoming card's outline is dashed (4 px dashes, 3 px gaps) until
+    // the pointer is over it, then solid.
+    void rowsShowOverdueTintAndUpcomingDashes() {
+        ListFixture l({taskJson(1, "Late", "2025-03-08"), taskJson(2, "Today", "2025-03-10"),
+                       taskJson(6, "Later", "2025-03-14")});
+        QWidget* window = l.home.get();
+        // Low in the card, clear of its content and its corners: only the card's fill.
+        const auto fill = [&](TaskRow* row) {
+            return pixelAt(window, row, QPoint(row->width() / 2, row->height() - 4));
+        };
+        const auto edge = [&](TaskRow* row) {
+            return pixelAt(window, row, QPoint(row->width() / 2, 0));
+        };
+        QVERIFY(nearColour(fill(l.row(1)), QColor(0x1A, 0x14, 0x18), 2));
+        QVERIFY(nearColour(fill(l.row(2)), QColor(0x1E, 0x21, 0x30), 2));
+        const QColor overdueOutline = edge(l.row(1));
+        QVERIFY2(overdueOutline.red() > overdueOutline.blue() + 15,
+                 qPrintable(overdueOutline.name()));
+        const QColor todoOutline = edge(l.row(2));
+        QVERIFY2(todoOutline.blue() > todoOutline.red() + 15, qPrintable(todoOutline.name()));
+
+        const TopEdge solid = topEdgeOf(window, l.row(2));
+        QCOMPARE(solid.gaps, 0);
+        const TopEdge dashed = topEdgeOf(window, l.row(6));
+        const double gapShare = double(dashed.gaps) / (dashed.gaps + dashed.outline);
+        QVERIFY2(gapShare > 0.25 && gapShare < 0.6, qPrintable(QString::number(gapShare)));
+        QVERIFY2(dashed.longestOutline <= 6, qPrintable(QString::number(dashed.longestOutline)));
+
+        TaskRow* upcoming = l.row(6);
+        QEnterEvent enter(QPointF(5, 5), upcoming->mapToGlobal(QPointF(5, 5)),
+                          upcoming->mapToGlobal(QPointF(5, 5)));
+        QCoreApplication::sendEvent(upcoming, &enter);
+        QTRY_COMPARE(topEdgeOf(window, upcoming).gaps, 0);
+    }
+
+    // The in-place edit takes at most 120 characters of title, one digit of count and 500
+    // characters of description, where Enter starts a new line; the limits reach the server.
+    void editFormLimitsWhatCanBeTyped() {
+        ListFixture l({taskJson(3, "Reply", "2025-03-10")});
+        l.f.server.setFor("PUT /api/tasks/3", Reply::json(200, taskJson(3, "Reply", "2025-03-10")));
+        TaskRow* row = l.row(3);
+        l.click(row->editButton());
+        QVERIFY(row->isEditing());
+        QTest::keyClicks(row->titleInput(), QString(125, QLatin1Char('t'))); // replaces "Reply"
+        QCOMPARE(row->titleInput()->text(), QString(120, QLatin1Char('t')));
+        row->countInput()->selectAll();
+        QTest::keyClicks(row->countInput(), QStringLiteral("x7-2"));
+        QCOMPARE(row->countInput()->text(), QStringLiteral("7"));
+        QPlainTextEdit* description = row->descriptionInput();
+        description->setFocus();
+        QTest::keyClicks(description, QStringLiteral("first"));
+        QTest::keyClick(description, Qt::Key_Return);
+        QVERIFY(row->isEditing());
+        QTest::keyClicks(description, QString(500, QLatin1Char('d')));
+        const QString sentDescription = QStringLiteral("first\n") + QString(494, QLatin1Char('d'));
+        QCOMPARE(description->toPlainText(), sentDescription);
+
+        QTest::keyClick(row->countInput(), Qt::Key_Return);
+        QVERIFY(!row->isEditing());
+        l.idle();
+        const QJsonObject sent = l.f.server.lastOf("PUT /api/tasks/3").json().toObject();
+        QCOMPARE(sent["text"].toString(), QString(120, QLatin1Char('t')));
+        QCOMPARE(sent["targetCount"].toInt(), 7);
+        QCOMPARE(sent["description"].toString(), sentDescription);
     }
 
     void emptyTodoShowsItsPlaceholder() {
@@ -327,7 +430,7 @@ private slots:
         l.f.server.setFor("DELETE /api/tasks/3", Reply::empty(204));
         l.click(l.row(3)->deleteButton());
         QVERIFY(l.dialog());
-        QCOMPARE(l.dialog()->width(), kDeleteDialogWidth);
+        QCOMPARE(l.dialog()->width(), 420);
         l.click(l.dialogButton("confirm.defaultCancel"));
         QTRY_VERIFY(!l.dialog());
         // A click beside the dialog closes it without an answer.
@@ -487,11 +590,11 @@ private slots:
         QTest::newRow("en") << "en";
         QTest::newRow("ja") << "ja";
     }
-    // Renders the list to PNG files in the build folder, for people to look at: every
-    // section, a weekly task, a multi-check task, an open description, an open edit form and
-    // an upcoming row under the pointer.
+    // The list against its reference pictures: every section, a weekly task, a multi-check
+    // task, an open description, an open edit form and an upcoming row under the pointer.
     void screenshots() {
         QFETCH(QString, code);
+        screenshot::AnimationClock animations;
         I18n::load(code);
         applyLanguageFont();
         QJsonArray tasks = everySection();
@@ -524,11 +627,10 @@ private slots:
         QEnterEvent enter(QPointF(5, 5), upcoming->mapToGlobal(QPointF(5, 5)),
                           upcoming->mapToGlobal(QPointF(5, 5)));
         QCoreApplication::sendEvent(upcoming, &enter);
-        QTRY_COMPARE(upcoming->cardOpacity(), 1.0);
-        QTRY_VERIFY(list->rowFor(9)->chevron()->turn() == 1.0);
-        const QString file = QStringLiteral("list_%1.png").arg(code);
-        QVERIFY(home.grab().save(file));
-        qInfo("wrote %s", qPrintable(QDir::current().absoluteFilePath(file)));
+        animations.settle();
+        QCOMPARE(upcoming->cardOpacity(), 1.0);
+        QCOMPARE(list->rowFor(9)->chevron()->turn(), 1.0);
+        CHECK_SCREENSHOT(&home, QStringLiteral("list_%1").arg(code));
     }
 
 private:

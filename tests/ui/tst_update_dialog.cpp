@@ -1,8 +1,13 @@
 // The update dialog over a real update service and a scripted release server: every phase,
-// what can close it when, and pictures of each phase.
+// what can close it when, the pause before the hand-over, results that come after closing,
+// and pictures of each phase.
 #include "fake_http_server.h"
+#include "held_timers.h"
 #include "i18n/i18n.h"
+#include "kit/overlay_host.h"
 #include "kit/panel.h"
+#include "pixels.h"
+#include "screenshot_check.h"
 #include "theme/app_theme.h"
 #include "theme/palette.h"
 #include "updater/signature.h"
@@ -10,7 +15,6 @@
 #include "updater/updater_service.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -40,6 +44,8 @@ struct Fixture {
     std::unique_ptr<QWidget> window;
     LayerHandle layer;
     UpdateDialog* dialog = nullptr;
+    // Outlives the dialog only while a check or download of it is still under way.
+    std::weak_ptr<UpdaterService> service;
 
     Fixture() {
         window = std::make_unique<QWidget>();
@@ -76,9 +82,11 @@ struct Fixture {
         config.exitProgram = [this] {
             ++exits;
         };
-        layer = showUpdateDialog(
-            window.get(), currentVersion, std::make_shared<UpdaterService>(config),
-            QUrl("https://plodwise.example/"), [this](const QUrl& url) { opened.append(url); });
+        auto shared = std::make_shared<UpdaterService>(config);
+        service = shared;
+        layer = showUpdateDialog(window.get(), currentVersion, std::move(shared),
+                                 QUrl("https://plodwise.example/"),
+                                 [this](const QUrl& url) { opened.append(url); });
         dialog = qobject_cast<UpdateDialog*>(layer.content());
         QVERIFY(dialog);
     }
@@ -123,10 +131,20 @@ struct Fixture {
     void clickBarrier() const {
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
     }
-    void screenshot(const QString& name) const {
-        const QString file = QStringLiteral("update_%1.png").arg(name);
-        QVERIFY(window->grab().save(file));
-        qInfo("wrote %s", qPrintable(QDir::current().absoluteFilePath(file)));
+    // The work the dialog started has ended: nothing holds the service any more.
+    bool settles() const {
+        return QTest::qWaitFor([&] { return service.expired(); }, 10000);
+    }
+    // Pixels of the window in `part` of `widget` that are near `colour`.
+    int pixelsNear(QWidget* widget, const QRect& part, const QColor& colour, int tolerance) const {
+        const QImage image = window->grab().toImage();
+        const QRect area = part.translated(widget->mapTo(window.get(), QPoint()));
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x)
+                count += nearColour(image.pixelColor(x, y), colour, tolerance) ? 1 : 0;
+        }
+        return count;
     }
 };
 
@@ -157,6 +175,7 @@ private slots:
         QCOMPARE(f.dialog->title(), QStringLiteral("You're up to date"));
         QVERIFY(f.showsText(QStringLiteral("You're on the latest version (1.2.0).")));
         QCOMPARE(f.footerLabels(), QStringList{"OK"});
+        QCOMPARE(f.dialog->width(), 400);
         QTest::mouseClick(f.button("OK"), Qt::LeftButton);
         QVERIFY(!f.layer.isOpen());
     }
@@ -193,17 +212,35 @@ private slots:
         QVERIFY(f.reaches(UpdatePhase::available));
         auto* notes = f.dialog->findChild<QScrollArea*>("notes");
         QCOMPARE(notes != nullptr, box);
-        // The card grows to its whole body: nothing of it scrolls.
-        QCOMPARE(f.dialog->height(), f.dialog->sizeHint().height());
-        QCOMPARE(f.dialog->scrollArea()->verticalScrollBar()->maximum(), 0);
-        // The card's own colour shows through the body.
-        QVERIFY(!f.dialog->body()->autoFillBackground());
         if (notes) {
-            QVERIFY(notes->height() <= theme::releaseNotesMaxHeight);
+            QVERIFY(notes->height() <= 160);
             QVERIFY(f.showsText("Faster sync.\nA new streak calendar."));
         }
         QVERIFY(f.showsText(QStringLiteral("You're on 1.0.0.")));
-        QVERIFY(f.button("Trouble updating? Download manually"));
+        QAbstractButton* link = f.button("Trouble updating? Download manually");
+        QVERIFY(link);
+        // The card grows to its whole body: nothing of it scrolls, and the link at the body's
+        // end is drawn, in its blue (#3B82F6). Its first words are read, left of where the
+        // footer's blue button could lie.
+        QVERIFY2(f.pixelsNear(link, QRect(0, 0, 90, link->height()), QColor(0x3B, 0x82, 0xF6), 40) >
+                     40,
+                 "the manual link is not drawn");
+        QCOMPARE(f.dialog->scrollArea()->verticalScrollBar()->maximum(), 0);
+        const QRect shown(f.dialog->scrollArea()->viewport()->mapTo(f.window.get(), QPoint()),
+                          f.dialog->scrollArea()->viewport()->size());
+        QVERIFY(shown.contains(QRect(link->mapTo(f.window.get(), QPoint()), link->size())));
+        // The card's own colour (#0F1117) shows through the body: at the end of the short
+        // "You're on" line, where no text is.
+        QLabel* current = nullptr;
+        for (QLabel* label : f.dialog->body()->findChildren<QLabel*>()) {
+            if (label->text() == QStringLiteral("You're on 1.0.0."))
+                current = label;
+        }
+        QVERIFY(current);
+        const QPoint blank =
+            current->mapTo(f.window.get(), QPoint(current->width() - 4, current->height() / 2));
+        QVERIFY(
+            nearColour(f.window->grab().toImage().pixelColor(blank), QColor(0x0F, 0x11, 0x17), 2));
     }
 
     // A long text scrolls inside its box instead of stretching the card.
@@ -219,7 +256,7 @@ private slots:
         QVERIFY(f.reaches(UpdatePhase::available));
         auto* box = f.dialog->findChild<QScrollArea*>("notes");
         QVERIFY(box);
-        QCOMPARE(box->height(), theme::releaseNotesMaxHeight);
+        QCOMPARE(box->height(), 160);
     }
 
     void aFailedCheckOffersTheWebSite() {
@@ -277,6 +314,66 @@ private slots:
         QVERIFY(f.layer.isOpen());
         QVERIFY(QTest::qWaitFor([&] { return f.exits == 1; }, 5000));
         QCOMPARE(f.handOvers, 1);
+    }
+
+    // "Installing update" shows for 400 ms before the hand-over starts, and the hand-over has
+    // 400 ms of its own before the program ends. Each pause is a timer the test holds: the
+    // next step waits for it, whatever the wall clock says.
+    void theHandOverComes400MsAfterTheDownloadAndTheEnd400MsLater() {
+        HeldTimers pauses(std::chrono::milliseconds(400));
+        Fixture f;
+        f.publish(kRelease);
+        f.open("1.0.0");
+        QVERIFY(f.reaches(UpdatePhase::available));
+        QTest::mouseClick(f.button("Download & Install"), Qt::LeftButton);
+        QVERIFY(f.reaches(UpdatePhase::applying));
+        QVERIFY(QTest::qWaitFor([&] { return pauses.held() == 1; }, 10000));
+        QCOMPARE(f.handOvers, 0);
+        QCOMPARE(f.dialog->phase(), UpdatePhase::applying);
+        pauses.releaseOldest();
+        QCOMPARE(f.handOvers, 1);
+        QVERIFY(QTest::qWaitFor([&] { return pauses.held() == 1; }, 10000));
+        QCOMPARE(f.exits, 0);
+        pauses.releaseOldest();
+        QCOMPARE(f.exits, 1);
+        QCOMPARE(f.handOvers, 1);
+    }
+
+    // A check that answers after the dialog was closed is dropped: the dialog does not come
+    // back, with the answer or with an error.
+    void aCheckThatAnswersAfterClosingIsDropped_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("newer release") << 200;
+        QTest::newRow("server error") << 503;
+    }
+    void aCheckThatAnswersAfterClosingIsDropped() {
+        QFETCH(int, status);
+        Fixture f;
+        f.server.setFor(kManifest, Reply::late(300, status, kRelease));
+        f.open("1.0.0");
+        const QPointer<UpdateDialog> dialog = f.dialog;
+        f.pressEscape();
+        QVERIFY(!f.layer.isOpen());
+        QVERIFY(f.settles()); // the answer came and its coroutine ended
+        QVERIFY(!dialog);
+        QVERIFY(OverlayHost::of(f.window.get())->layers().isEmpty());
+        QVERIFY(f.window->findChildren<UpdateDialog*>().isEmpty());
+        QCOMPARE(f.server.countOf(kManifest), 1);
+    }
+
+    // A download that ends after the window went away installs nothing.
+    void aDownloadThatEndsAfterTheDialogWentIsNotApplied() {
+        Fixture f;
+        f.publish(kRelease, Reply::late(300, 200, f.archive));
+        f.open("1.0.0");
+        QVERIFY(f.reaches(UpdatePhase::available));
+        QTest::mouseClick(f.button("Download & Install"), Qt::LeftButton);
+        QCOMPARE(f.dialog->phase(), UpdatePhase::downloading);
+        QVERIFY(f.server.waitForRequests(2)); // the manifest, then the archive
+        f.window.reset();
+        QVERIFY(f.settles());
+        QCOMPARE(f.handOvers, 0);
+        QCOMPARE(f.exits, 0);
     }
 
     void progressFollowsTheAnnouncedSize() {
@@ -344,29 +441,40 @@ private slots:
         QCOMPARE(f.server.countOf(kArchive), 0);
     }
 
-    // Pictures of every phase, in the build folder, for people to look at.
+    // Every phase as the user sees it, compared with its reference picture.
     void screenshots() {
+        screenshot::AnimationClock animations;
+        {
+            Fixture c; // the server keeps the check waiting
+            c.server.setFor(kManifest, Reply::late(60000, 200, kRelease));
+            c.open("1.4.2");
+            animations.settle();
+            CHECK_SCREENSHOT(c.window.get(), "update_checking");
+        }
         Fixture f;
         f.publish(kRelease, Reply::late(60000, 200, f.archive));
-        f.server.setFor(kManifest, Reply::late(300, 200, kRelease));
         f.open("1.4.2");
-        f.screenshot("checking");
         QVERIFY(f.reaches(UpdatePhase::available));
-        f.screenshot("available");
+        animations.settle();
+        CHECK_SCREENSHOT(f.window.get(), "update_available");
         QTest::mouseClick(f.button("Download & Install"), Qt::LeftButton);
         f.dialog->showProgress(f.archive.size() * 0.62, f.archive.size());
-        f.screenshot("downloading");
+        animations.settle();
+        CHECK_SCREENSHOT(f.window.get(), "update_downloading");
         f.dialog->showApplying();
-        f.screenshot("applying");
+        animations.settle();
+        CHECK_SCREENSHOT(f.window.get(), "update_applying");
         f.dialog->showFailure(QStringLiteral("The download failed. Please try again."));
-        f.screenshot("error");
+        animations.settle();
+        CHECK_SCREENSHOT(f.window.get(), "update_error");
         f.layer.close();
 
         Fixture g;
         g.publish("{\"version\":\"1.4.2\",\"url\":\"a.zip\"}");
         g.open("1.4.2");
         QVERIFY(g.reaches(UpdatePhase::upToDate));
-        g.screenshot("up_to_date");
+        animations.settle();
+        CHECK_SCREENSHOT(g.window.get(), "update_up_to_date");
     }
 };
 
