@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "config_file.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
@@ -78,11 +80,12 @@ std::optional<ServerOptions> parseCommandLine(const QStringList& arguments, int*
     const RateLimits defaults;
 
     QCommandLineParser parser;
+    // The same text at every machine: the manual page is made from it.
     parser.setApplicationDescription(
         QStringLiteral("The Plodwise server: the HTTP API under /api and the browser sign-in page "
                        "/connect.html.\n"
-                       "Data lives in %1 unless --database and --outbox say otherwise.")
-            .arg(defaultDataDir()));
+                       "Data lives in $XDG_DATA_HOME/plodwise-server (~/.local/share/"
+                       "plodwise-server) unless --database and --outbox say otherwise."));
     parser.addHelpOption();
     parser.addVersionOption();
     const auto add = [&parser](const QString& name, const QString& description,
@@ -93,6 +96,11 @@ std::optional<ServerOptions> parseCommandLine(const QStringList& arguments, int*
         QCommandLineOption option(name, text, valueName, fallback);
         parser.addOption(option);
     };
+    add(QStringLiteral("config"),
+        QStringLiteral("Read options from this file: one \"option = value\" per line, names "
+                       "without the dashes, # starts a comment. Options on the command line win "
+                       "over the file's."),
+        QStringLiteral("file"));
     add(QStringLiteral("listen"), QStringLiteral("Address and port to serve on."),
         QStringLiteral("host:port"), QStringLiteral("127.0.0.1:8787"));
     add(QStringLiteral("database"),
@@ -183,7 +191,14 @@ std::optional<ServerOptions> parseCommandLine(const QStringList& arguments, int*
                        "once; more answer 429."),
         QStringLiteral("n"), QString::number(options.passwordJobsPerAddress));
 
-    if (!parser.parse(arguments)) {
+    QString configError;
+    const std::optional<QStringList> expanded = expandConfigFiles(arguments, &configError);
+    if (!expanded) {
+        printError(configError);
+        *exitCode = 2;
+        return std::nullopt;
+    }
+    if (!parser.parse(*expanded)) {
         printError(parser.errorText());
         *exitCode = 2;
         return std::nullopt;

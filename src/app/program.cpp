@@ -1,7 +1,9 @@
 #include "program.h"
 
+#include "editor/task_editor.h"
 #include "home/home_screen.h"
 #include "i18n/i18n.h"
+#include "kit/overlay_host.h"
 #include "kit/window_front.h"
 #include "platform/single_instance.h"
 #include "platform/uninstall_entry.h"
@@ -92,9 +94,12 @@ bool Program::start() {
     m_state->setWindowFocusQuery([shell = QPointer<RootShell>(m_shell.get())] {
         return shell && shell->isVisible() && !shell->isMinimized() && shell->isActiveWindow();
     });
-    if (m_options.instance)
+    if (m_options.instance) {
         QObject::connect(m_options.instance, &SingleInstance::activationRequested, m_shell.get(),
                          [this] { bringToFront(); });
+        QObject::connect(m_options.instance, &SingleInstance::newTaskRequested, m_shell.get(),
+                         [this] { openNewTask(); });
+    }
 
     if (qEnvironmentVariableIsSet("PLODWISE_REPORT_FIRST_FRAME"))
         reportListShown();
@@ -111,6 +116,29 @@ bool Program::start() {
 
 void Program::bringToFront() {
     bringWindowToFront(m_shell.get());
+}
+
+void Program::openNewTask() {
+    bringToFront();
+    const AsyncValue<AuthGate>& gate = m_state->gate().value();
+    if (!gate.hasData()) {
+        // Still finding out whether someone is signed in: ask again once that is known.
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(&m_state->gate(), &HolderSignals::changed, m_shell.get(),
+                                       [this, connection] {
+                                           if (!m_state->gate().peek().hasData())
+                                               return;
+                                           QObject::disconnect(*connection);
+                                           openNewTask();
+                                       });
+        return;
+    }
+    if (*gate.valueOrNull() != AuthGate::ready)
+        return; // the sign-in dialog comes first
+    const OverlayHost* host = OverlayHost::find(m_shell.get());
+    if (host && host->hasModalLayer())
+        return;
+    showTaskEditor(m_shell.get(), *m_state);
 }
 
 // For the start-up benchmark: one line once the first list has been painted.

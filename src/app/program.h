@@ -47,6 +47,10 @@ public:
 
     // Shows the window, also from the tray or minimised, and gives it the focus.
     void bringToFront();
+    // Brings the window to the front and opens the editor for a new task once the account is
+    // ready. Not when a sign-in is needed first, nor over a dialog already open (the editor
+    // included): the window then only comes to the front.
+    void openNewTask();
 
 private:
     void reportListShown();

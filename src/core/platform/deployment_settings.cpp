@@ -1,5 +1,7 @@
 #include "platform/deployment_settings.h"
 
+#include "platform/package_install.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
@@ -62,7 +64,13 @@ DeploymentSettings DeploymentSettings::fromFile(const QString& path) {
 }
 
 DeploymentSettings DeploymentSettings::load() {
-    return fromFile(QCoreApplication::applicationDirPath() + QStringLiteral("/plodwise.json"));
+    const QString executable = QCoreApplication::applicationFilePath();
+    const QString manager = packageManagerOf(executable);
+    if (manager.isEmpty())
+        return fromFile(QCoreApplication::applicationDirPath() + QStringLiteral("/plodwise.json"));
+    DeploymentSettings settings = fromFile(packagedSettingsFile(executable));
+    settings.packageManager = manager;
+    return settings;
 }
 
 } // namespace plodwise

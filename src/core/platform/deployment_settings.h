@@ -11,8 +11,9 @@ enum class BrowserSignIn {
     google, // Google's sign-in: the dialog offers "Continue with Google"
 };
 
-// The values that differ between deployments. Read from plodwise.json beside the executable;
-// every value it does not give falls back to the local reference server.
+// The values that differ between deployments. Read from plodwise.json beside the executable
+// (for a copy the system's package manager installed: /etc/plodwise/plodwise.json); every
+// value it does not give falls back to the local reference server.
 struct DeploymentSettings {
     QUrl apiBaseUrl{QStringLiteral("http://127.0.0.1:8787/api")};
     QUrl signInPageUrl{QStringLiteral("http://127.0.0.1:8787/connect.html")};
@@ -25,11 +26,15 @@ struct DeploymentSettings {
     QString publisherKey;
     // "google" in the file; absent or empty: none. The dialog promises only what is offered.
     BrowserSignIn browserSignIn = BrowserSignIn::none;
+    // Not from the file: the package manager that installed this copy, which then also brings
+    // its updates; empty for a copy the program updates itself.
+    QString packageManager;
 
     // Reads the JSON file; a missing or unreadable file, or a member of the wrong type, keeps
     // the default of that member.
     static DeploymentSettings fromFile(const QString& path);
-    // plodwise.json in the folder of the running executable.
+    // The settings of the running executable: plodwise.json in its folder, or the system's
+    // file when a package installed it.
     static DeploymentSettings load();
 };
 

@@ -14,6 +14,7 @@ namespace plodwise {
 namespace {
 
 const QByteArray kActivate = QByteArrayLiteral("activate\n");
+const QByteArray kNewTask = QByteArrayLiteral("new-task\n");
 
 // The runtime folder belongs to the user alone; the temporary folder is the fallback (the
 // socket itself is owner-only there).
@@ -65,14 +66,15 @@ bool SingleInstance::claim() {
     return true;
 }
 
-bool SingleInstance::handOver(int timeoutMs) {
+bool SingleInstance::handOver(Request request, int timeoutMs) {
+    const QByteArray line = request == Request::newTask ? kNewTask : kActivate;
     // The running program may still be on its way to listening: try until the deadline.
     const QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         QLocalSocket socket;
         socket.connectToServer(m_serverName);
         if (socket.waitForConnected(int(qMax<qint64>(1, deadline.remainingTime())))) {
-            socket.write(kActivate);
+            socket.write(line);
             // The answer closes the connection once the request has been read.
             if (socket.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime()))) &&
                 (socket.state() == QLocalSocket::UnconnectedState ||
@@ -93,8 +95,11 @@ void SingleInstance::onConnection() {
                 return;
             const QByteArray line = socket->readLine();
             socket->disconnectFromServer();
+            // Anything else comes from no start of ours and is dropped.
             if (line == kActivate)
                 emit activationRequested();
+            else if (line == kNewTask)
+                emit newTaskRequested();
         };
         connect(socket, &QLocalSocket::readyRead, this, read);
         read(); // the request may have arrived with the connection

@@ -1,6 +1,7 @@
 #include "updater/update_dialog.h"
 
 #include "api/errors.h"
+#include "i18n/i18n.h"
 #include "kit/hover_button.h"
 #include "kit/panel.h"
 #include "kit/spinner.h"
@@ -235,6 +236,11 @@ void UpdateDialog::start(LayerHandle layer) {
                   "checking for updates");
 }
 
+void UpdateDialog::startPackaged(LayerHandle layer) {
+    m_layer = layer;
+    setPhase(UpdatePhase::packaged);
+}
+
 void UpdateDialog::showResult(std::optional<UpdateInfo> info) {
     if (m_phase != UpdatePhase::checking)
         return;
@@ -350,6 +356,9 @@ QWidget* UpdateDialog::buildBody() {
         layout->addWidget(bodyText(m_error, body));
         link(QStringLiteral("Download the latest from our website"));
         break;
+    case UpdatePhase::packaged:
+        layout->addWidget(bodyText(I18n::t(QStringLiteral("updates.packagedBody")), body));
+        break;
     }
     return body;
 }
@@ -363,7 +372,8 @@ void UpdateDialog::rebuild() {
         {UpdatePhase::applying, QStringLiteral("Installing update")},
         {UpdatePhase::error, QStringLiteral("Update failed")},
     };
-    setTitle(titles.value(m_phase));
+    setTitle(m_phase == UpdatePhase::packaged ? I18n::t(QStringLiteral("updates.packagedTitle"))
+                                              : titles.value(m_phase));
     QWidget* body = buildBody();
     setBody(body);
     // Shown now, so the card measures the new body rather than an unshown one.
@@ -381,6 +391,7 @@ void UpdateDialog::rebuild() {
     QList<DialogButton*> buttons;
     switch (m_phase) {
     case UpdatePhase::upToDate:
+    case UpdatePhase::packaged:
         buttons.append(outlinedButton(QStringLiteral("OK"), this));
         connect(buttons.back(), &QAbstractButton::clicked, this, &UpdateDialog::close);
         break;
@@ -472,6 +483,12 @@ LayerHandle showUpdateDialog(QWidget* window, const QString& currentVersion,
 
 LayerHandle showUpdateDialog(QWidget* window, const QString& currentVersion,
                              const DeploymentSettings& settings) {
+    if (!settings.packageManager.isEmpty()) {
+        auto* dialog = new UpdateDialog(currentVersion, nullptr, settings.webSite, {});
+        const LayerHandle layer = openModal(window, dialog);
+        dialog->startPackaged(layer);
+        return layer;
+    }
     return showUpdateDialog(window, currentVersion,
                             std::make_shared<UpdaterService>(UpdaterService::configFor(settings)),
                             settings.webSite,

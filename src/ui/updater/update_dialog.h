@@ -15,12 +15,14 @@ namespace plodwise {
 class UpdaterService;
 
 // Where the update dialog is: checking, then up to date, an offer, or a failure; after the
-// offer, downloading, applying (the program then ends) or a failure.
-enum class UpdatePhase { checking, upToDate, available, downloading, applying, error };
+// offer, downloading, applying (the program then ends) or a failure. A copy the system's
+// package manager installed is only told where its updates come from (`packaged`).
+enum class UpdatePhase { checking, upToDate, available, downloading, applying, error, packaged };
 
 // The update dialog: checks for a newer release as soon as it opens, offers it with its notes,
 // shows the download's progress and hands over to the update service, which ends the program.
-// Its texts are fixed English texts. While downloading and applying it cannot be closed.
+// Its texts are fixed English texts, but for the translated note of a packaged copy. While
+// downloading and applying it cannot be closed.
 class UpdateDialog : public ModalCard {
     Q_OBJECT
 
@@ -38,6 +40,9 @@ public:
 
     // Starts the check; `layer` is the dialog's own layer, which its buttons close.
     void start(LayerHandle layer);
+    // Instead of the check: says that the package manager brings the updates. Nothing is
+    // fetched, downloaded or replaced.
+    void startPackaged(LayerHandle layer);
 
     // What the coroutines report; each ignores a dialog that has moved on.
     void showResult(std::optional<UpdateInfo> info);
@@ -75,7 +80,7 @@ private:
 };
 
 // Opens the update dialog over the window (black barrier at 54 %), with the service and web
-// site of this deployment.
+// site of this deployment; for a copy installed by a package, the dialog that says so.
 LayerHandle showUpdateDialog(QWidget* window, const QString& currentVersion,
                              const DeploymentSettings& settings);
 // The same with a given service and URL opener (tests, and other deployments).
