@@ -15,6 +15,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace plodwise;
@@ -224,7 +225,10 @@ private slots:
         fill(d, QStringLiteral("a@b.co"), QStringLiteral("pw"));
         submitAndSettle(d);
         QVERIFY(d);
-        QCOMPARE(d->errorBox()->message(), stripHtml(t("auth.errorAccountHasTasks")));
+        QCOMPARE(d->errorBox()->message(),
+                 QStringLiteral("This account already has tasks, so your guest tasks can’t be "
+                                "moved into it. Sign in to an account without tasks, or keep "
+                                "going as a guest."));
         QCOMPARE(f->token(), QStringLiteral("guest-1"));
         QCOMPARE(f->server.countOf(kClaim), 0);
     }
@@ -279,23 +283,49 @@ private slots:
         QVERIFY(!LocalStore::open().codeCooldown());
     }
 
-    // An address that is already registered offers to sign in instead; the link keeps the
-    // address and empties the password.
+    // An address that is already registered, whether the code request or the registration
+    // says so (409), offers to sign in instead; the link keeps the address and empties the
+    // password.
+    void registeredAddressOffersSignIn_data() {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("code request") << kSendCode;
+        QTest::newRow("registration") << kRegister;
+    }
     void registeredAddressOffersSignIn() {
-        f->server.setFor(kSendCode,
+        QFETCH(QString, route);
+        f->server.setFor(route,
                          FakeHttpServer::Reply::json(409, QJsonObject{{"message", "exists"}}));
         AuthDialog* d = open(true);
-        fill(d, QStringLiteral("a@b.co"), QStringLiteral("abcdefg1"));
-        clickOn(d->verifyRow()->sendButton());
+        fill(d, QStringLiteral("a@b.co"), QStringLiteral("abcdefg1"), QStringLiteral("123456"));
+        clickOn(route == kSendCode ? static_cast<QWidget*>(d->verifyRow()->sendButton())
+                                   : d->submitButton());
         QVERIFY(QTest::qWaitFor([&] { return !d->errorBox()->message().isEmpty(); }, 5000));
         // The translation wraps the address in tags; the box shows it plain.
         QCOMPARE(d->errorBox()->message(), QStringLiteral("a@b.co is already registered."));
         QVERIFY(d->errorBox()->link()->isVisible());
+        QCOMPARE(d->errorBox()->link()->text(), QStringLiteral("Sign in instead"));
         clickOn(d->errorBox()->link());
         QCOMPARE(d->mode(), AuthMode::login);
         QCOMPARE(d->emailField()->text(), QStringLiteral("a@b.co"));
         QVERIFY(d->passwordField()->text().isEmpty());
         QVERIFY(d->errorBox()->message().isEmpty());
+    }
+
+    // A code that arrives after the dialog closed changes nothing: no toast, no countdown
+    // kept for the address.
+    void codeSentAfterTheDialogClosedChangesNothing() {
+        f->server.setFor(kSendCode, FakeHttpServer::Reply::late(1000, 200, "{}"));
+        QPointer<AuthDialog> d = open(true);
+        typeInto(d->emailField(), QStringLiteral("a@b.co"));
+        clickOn(d->verifyRow()->sendButton());
+        QVERIFY(f->waitForRoute(kSendCode, 1));
+        clickOn(d->guestButton()); // free while only a code is on its way
+        QVERIFY(gone(d));
+        testing::await(f->app->whenIdle());
+        QVERIFY(!f->toasts().contains(QStringLiteral("Code sent — check your inbox")));
+        QVERIFY(!LocalStore::open().codeCooldown());
+        AuthDialog* again = open(true, QStringLiteral("a@b.co"));
+        QCOMPARE(again->verifyRow()->sendButton()->text(), QStringLiteral("Send code"));
     }
 
     void switchingTabsKeepsTheTextsAndClearsTheError() {
@@ -403,6 +433,25 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !d->isBusy(); }, 10000));
         QVERIFY(d->errorBox()->message().isEmpty());
         QVERIFY(d->googleButton()->isEnabled());
+        QVERIFY(!f->token());
+    }
+
+    // A browser sign-in that fails after the hand-over (here the keyring breaks as the token
+    // is kept) says so, and the buttons come back.
+    void browserSignInThatFailsSaysSo() {
+        offerGoogle();
+        f->browser->token = QStringLiteral("user-7");
+        f->secrets->beforeWrite = [] {
+            throw std::runtime_error("the keyring went away");
+        };
+        QPointer<AuthDialog> d = open();
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^signing in through the browser"));
+        clickOn(d->googleButton());
+        QVERIFY(QTest::qWaitFor([&] { return !d->isBusy(); }, 5000));
+        QCOMPARE(d->errorBox()->message(),
+                 QStringLiteral("Sign-in didn’t work. Please try again."));
+        QVERIFY(d->googleButton()->isEnabled());
+        QVERIFY(d->submitButton()->isEnabled());
         QVERIFY(!f->token());
     }
 

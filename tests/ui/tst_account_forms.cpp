@@ -6,6 +6,7 @@
 #include "account/password_dialogs.h"
 #include "account/segment_bar.h"
 #include "account_test_kit.h"
+#include "drawn.h"
 #include "i18n/i18n.h"
 #include "kit/modal_card.h"
 #include "kit/panel.h"
@@ -297,8 +298,9 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return d->shownState() == "list"; }, 5000));
         QList<DeviceCard*> cards = d->cards();
         QCOMPARE(cards.size(), 3);
-        // The list is measured with its cards in it.
-        QVERIFY(d->height() >= 3 * cards[0]->sizeHint().height());
+        // The dialog is measured with its cards in it: once laid out, the last shows whole.
+        QString why;
+        QTRY_VERIFY2(drawnWhole(cards.last(), top(), &why), qPrintable(why));
         QCOMPARE(cards[0]->device().id, QStringLiteral("2"));
         QVERIFY(!cards[0]->revokeButton());
         QCOMPARE(cards[0]->mainLine(), QStringLiteral("Plodwise on Linux"));
@@ -347,6 +349,29 @@ private slots:
         QCOMPARE(d->cards().size(), 1);
     }
 
+    // A sign-out that ends after the dialog closed still says so in the window, and touches
+    // nothing of the dialog (no list is fetched again for it).
+    void signOutEndingAfterTheDialogClosedStillToasts() {
+        signedIn();
+        f->server.setFor(kDevices, FakeHttpServer::Reply::json(
+                                       200, QJsonArray{QJsonObject{{"id", 1}, {"isCurrent", true}},
+                                                       QJsonObject{{"id", 2}}}));
+        f->server.setFor("DELETE /api/devices/2", FakeHttpServer::Reply::late(1000, 204, {}));
+        QPointer<DevicesDialog> d = showDevicesDialog(f->window.get(), *f->app);
+        QVERIFY(QTest::qWaitFor([&] { return d->shownState() == "list"; }, 5000));
+        auto* card = qobject_cast<ModalCard*>(top());
+        QVERIFY(card);
+        clickOn(d->cards()[1]->revokeButton());
+        clickOn(buttonWithText(top(), QStringLiteral("Sign out")));
+        QVERIFY(f->waitForRoute("DELETE /api/devices/2", 1));
+        clickOn(card->closeButton());
+        QVERIFY(gone(d));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return f->toasts().contains(QStringLiteral("Device signed out")); }, 5000));
+        testing::await(f->app->whenIdle());
+        QCOMPARE(f->server.countOf(kDevices), 1);
+    }
+
     // --- Feedback -----------------------------------------------------------------------
 
     void counterShowsNearTheLimitAndTheLimitHolds() {
@@ -368,7 +393,8 @@ private slots:
     void blankFeedbackIsRefusedAndNothingSent() {
         FeedbackDialog* d = showFeedbackDialog(f->window.get(), *f->app);
         // The card shows through the body: no band of another colour behind the form.
-        QVERIFY(!d->autoFillBackground());
+        QString why;
+        QVERIFY2(showsCardThrough(d, top(), &why), qPrintable(why));
         d->bodyField()->setPlainText(QStringLiteral("  \n \t "));
         clickOn(d->submitButton());
         QCOMPARE(d->errorLine()->text(), t("feedbackModal.bodyRequired"));

@@ -164,12 +164,20 @@ private slots:
     // Keyboard alone: Down moves through the rows, Enter chooses, Escape closes.
     void menuWorksFromTheKeyboard() {
         signedIn(R"({"userId":2,"email":"sam@example.org","hasPassword":true})");
-        AccountMenu* menu = openMenu();
+        LayerHandle layer = openAccountMenu(button, *f->app);
+        auto* menu = qobject_cast<AccountMenu*>(layer.content());
         QVERIFY(QTest::qWaitFor([&] { return menu->rows().constFirst()->hasFocus(); }, 2000));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         QVERIFY(menu->item("refresh")->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(!layer.isOpen());
+        QVERIFY(f->toasts().contains(QStringLiteral("Refreshed")));
+
+        layer = openAccountMenu(button, *f->app);
+        menu = qobject_cast<AccountMenu*>(layer.content());
+        QVERIFY(QTest::qWaitFor([&] { return menu->rows().constFirst()->hasFocus(); }, 2000));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QVERIFY(!f->layers().value(0).isOpen());
+        QVERIFY(!layer.isOpen());
     }
 };
 

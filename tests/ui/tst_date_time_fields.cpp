@@ -5,9 +5,9 @@
 #include "editor/time_panel.h"
 #include "i18n/i18n.h"
 #include "kit/overlay_host.h"
-#include "logic/picker_rules.h"
 #include "theme/app_theme.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -124,30 +124,26 @@ private slots:
         QVERIFY(!field->panelLayer().isOpen());
     }
 
-    // Near the bottom the panel opens above the field; near the right edge it ends 8 px from it.
+    // A 300 px panel 4 px below the 40 px field, or 4 px above it (as if 344 px tall) when it
+    // would come closer than 8 px to the bottom; near the right edge it ends 8 px from it.
     void panelPlacementNearTheEdges_data() {
         QTest::addColumn<QPoint>("at");
-        QTest::newRow("top left") << QPoint(40, 40);
-        QTest::newRow("bottom") << QPoint(40, 520);
-        QTest::newRow("right") << QPoint(700, 40);
-        QTest::newRow("bottom right") << QPoint(700, 520);
+        QTest::addColumn<QPoint>("panel");
+        QTest::newRow("top left") << QPoint(40, 40) << QPoint(40, 84);
+        QTest::newRow("bottom") << QPoint(40, 520) << QPoint(40, 172);
+        QTest::newRow("right") << QPoint(700, 40) << QPoint(492, 84);
+        QTest::newRow("bottom right") << QPoint(700, 520) << QPoint(492, 172);
     }
     void panelPlacementNearTheEdges() {
         QFETCH(QPoint, at);
+        QFETCH(QPoint, panel);
         auto* field = new DateField(clock);
         Window w(field, at);
+        QCOMPARE(field->height(), 40);
         click(field);
-        const QRect panel = w.rectOf(field->panel());
-        QCOMPARE(panel, picker::datePanelRect(w.rectOf(field), w.window.size()));
-        const QRect f = w.rectOf(field);
-        if (at.y() > 300)
-            QCOMPARE(panel.bottom() + 1, f.top() - 4);
-        else
-            QCOMPARE(panel.top(), f.bottom() + 1 + 4);
-        if (at.x() > 500)
-            QCOMPARE(panel.right() + 1, 800 - 8);
-        else
-            QCOMPARE(panel.left(), f.left());
+        const QRect shown = w.rectOf(field->panel());
+        QCOMPARE(shown.topLeft(), panel);
+        QCOMPARE(shown.width(), 300);
     }
 
     // Arrows move the highlighted day, across months too; Enter picks; Escape closes.
@@ -249,7 +245,6 @@ private slots:
         Window w(field, {40, 40});
         click(field->minuteChip());
         TimePanel* panel = field->panel();
-        QCOMPARE(panel->scrollOffset(), picker::initialTimeScroll(37, 60));
         QCOMPARE(panel->scrollOffset(), 37 * 36 - 102);
         QTRY_COMPARE(QApplication::focusWidget(), panel->startItem());
         QCOMPARE(panel->startItem()->value(), 37);
@@ -270,6 +265,44 @@ private slots:
         const QRect panel = w.rectOf(field->panel());
         QCOMPARE(panel.bottom() + 1, chip.top() - 4);
         QCOMPARE(panel.center().x(), chip.center().x());
+    }
+
+    // A click beside an open panel closes it and picks nothing. Opening the time field's
+    // other panel (assistive tools can press the other chip past the open one) closes the
+    // first: one panel per field.
+    void panelsCloseOnAClickBesideAndWhenAnotherOpens() {
+        auto* date = new DateField(clock);
+        date->setMin(QDate(2025, 3, 12));
+        Window w(date, {40, 40});
+        auto* time = new TimeField(&w.window);
+        time->setGeometry(QRect(QPoint(40, 400), time->sizeHint()));
+        time->show();
+        QSignalSpy dateChanged(date, &DateField::changed);
+        QSignalSpy timeChanged(time, &TimeField::changed);
+        const auto clickBeside = [&] {
+            QTest::mouseClick(w.window.windowHandle(), Qt::LeftButton, {}, QPoint(700, 560));
+        };
+
+        click(date);
+        QVERIFY(date->panelLayer().isOpen());
+        clickBeside();
+        QVERIFY(!date->panelLayer().isOpen());
+        click(time->hourChip());
+        QVERIFY(time->panelLayer().isOpen());
+        clickBeside();
+        QVERIFY(!time->panelLayer().isOpen());
+        QCOMPARE(dateChanged.count() + timeChanged.count(), 0);
+
+        click(time->hourChip());
+        const LayerHandle hours = time->panelLayer();
+        QAccessibleInterface* minuteChip =
+            QAccessible::queryAccessibleInterface(time->minuteChip());
+        QVERIFY(minuteChip && minuteChip->actionInterface());
+        minuteChip->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(!hours.isOpen());
+        QVERIFY(time->panelLayer().isOpen());
+        QCOMPARE(time->panel()->items().size(), 60);
+        QCOMPARE(OverlayHost::of(&w.window)->layers().size(), 1);
     }
 
     void disabledFieldDoesNotOpen() {

@@ -1,8 +1,15 @@
+#include "home/home_screen.h"
 #include "i18n/i18n.h"
 #include "kit/hover_button.h"
+#include "reminders/bell.h"
 #include "reminders/reminder_card.h"
+#include "state_fixture.h"
 
-#include <QDir>
+#include "held_timers.h"
+#include "pixels.h"
+
+#include <QAnimationDriver>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -20,6 +27,44 @@ ReminderCardTiming quick() {
     return t;
 }
 
+// Cards that stay until closed.
+ReminderCardTiming staying() {
+    ReminderCardTiming t = quick();
+    t.visibleMs = 60000;
+    return t;
+}
+
+// The window behind the cards, in a colour no card uses, so that whatever a card draws shows.
+class Backdrop : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::magenta); }
+};
+
+bool isBackdrop(const QColor& c) {
+    return nearColour(c, Qt::magenta, 2);
+}
+
+// Time for animations that moves only when the test says: while one exists, every animation
+// of the process reads it instead of the wall clock.
+class AnimationClock final : public QAnimationDriver {
+public:
+    AnimationClock() {
+        install();
+        QAnimationDriver::advance();
+    }
+    ~AnimationClock() override { uninstall(); }
+    // Lets animations started meanwhile join, then moves time on by `ms`.
+    void pass(int ms) {
+        QCoreApplication::processEvents();
+        m_ms += ms;
+        QAnimationDriver::advance();
+    }
+    qint64 elapsed() const override { return m_ms; }
+
+private:
+    qint64 m_ms = 0;
+};
+
 } // namespace
 
 class TstReminderCard : public QObject {
@@ -35,7 +80,13 @@ private slots:
     void closesByItselfAndHoverHoldsIt();
     void tapBringsAHiddenWindowBackAndCloses();
     void cardsStackAtOneSpotNewestOnTop();
+    void cardIsDrawn384WideTwelveFromTheCorner();
+    void everythingTheCardDrawsFitsInIt_data();
+    void everythingTheCardDrawsFitsInIt();
+    void crossSlidesTheCardAway();
+    void closingTheCardLeavesTheTaskRinging();
     void emptyBodyShowsOnlyTheTitle();
+    void ringingBellShakesThroughItsSwings();
 
 private:
     QWidget* m_window = nullptr;
@@ -43,7 +94,7 @@ private:
 
 void TstReminderCard::init() {
     I18n::load(QStringLiteral("en"));
-    m_window = new QWidget;
+    m_window = new Backdrop;
     m_window->resize(900, 600);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
@@ -142,31 +193,124 @@ void TstReminderCard::tapBringsAHiddenWindowBackAndCloses() {
 }
 
 void TstReminderCard::cardsStackAtOneSpotNewestOnTop() {
-    ReminderCardTiming staying = quick();
-    staying.visibleMs = 60000;
     const LayerHandle first =
         showReminderToast(m_window, QStringLiteral("Stretch for five minutes"),
-                          QStringLiteral("Reminder · 08:00"), staying);
+                          QStringLiteral("Reminder · 08:00"), staying());
     const LayerHandle second = showReminderToast(
         m_window, QStringLiteral("2 reminders due"),
-        QStringLiteral("Water the plants, read twenty pages of the book on the shelf"), staying);
+        QStringLiteral("Water the plants, read twenty pages of the book on the shelf"), staying());
     auto* a = static_cast<ReminderCard*>(first.content());
     auto* b = static_cast<ReminderCard*>(second.content());
     QTRY_COMPARE(a->slide(), 1.0);
     QTRY_COMPARE(b->slide(), 1.0);
     QCOMPARE(a->geometry().bottomRight(), b->geometry().bottomRight());
-    const QRect window = m_window->rect();
-    QCOMPARE(a->mapTo(m_window, a->rect().bottomRight()),
-             window.bottomRight() - QPoint(theme::reminderCardGap, theme::reminderCardGap));
     QCOMPARE(OverlayHost::of(m_window)->layers().last(), second);
     const QPoint middle = b->mapTo(m_window, b->rect().center());
     QWidget* top = m_window->childAt(middle);
     QVERIFY(top == b || b->isAncestorOf(top));
+}
 
-    // Mid-swing, for a look.
-    QTest::qWait(120);
-    QVERIFY(m_window->grab().save(QStringLiteral("reminder_cards.png")));
-    qInfo("wrote %s", qPrintable(QDir::current().absoluteFilePath("reminder_cards.png")));
+// As drawn in the window: 384 px wide, 12 px from the right and bottom edges, and the rounded
+// corners leave the window showing (nothing opaque behind them).
+void TstReminderCard::cardIsDrawn384WideTwelveFromTheCorner() {
+    const LayerHandle layer =
+        showReminderToast(m_window, QStringLiteral("Stretch for five minutes"),
+                          QStringLiteral("Reminder · 08:00"), staying());
+    auto* card = static_cast<ReminderCard*>(layer.content());
+    QTRY_COMPARE(card->slide(), 1.0);
+    const QImage shot = m_window->grab().toImage();
+    // From the card's middle outwards, to where the backdrop starts.
+    const QPoint mid = card->mapTo(m_window, card->rect().center());
+    int left = mid.x(), right = mid.x(), top = mid.y(), bottom = mid.y();
+    while (left > 0 && !isBackdrop(shot.pixelColor(left - 1, mid.y())))
+        --left;
+    while (right + 1 < shot.width() && !isBackdrop(shot.pixelColor(right + 1, mid.y())))
+        ++right;
+    while (top > 0 && !isBackdrop(shot.pixelColor(mid.x(), top - 1)))
+        --top;
+    while (bottom + 1 < shot.height() && !isBackdrop(shot.pixelColor(mid.x(), bottom + 1)))
+        ++bottom;
+    QCOMPARE(right - left + 1, 384);
+    QCOMPARE(shot.width() - 1 - right, 12);
+    QCOMPARE(shot.height() - 1 - bottom, 12);
+    for (const QPoint corner :
+         {QPoint(left, top), QPoint(right, top), QPoint(left, bottom), QPoint(right, bottom)})
+        QVERIFY2(isBackdrop(shot.pixelColor(corner)), qPrintable(shot.pixelColor(corner).name()));
+}
+
+void TstReminderCard::everythingTheCardDrawsFitsInIt_data() {
+    QTest::addColumn<QString>("title");
+    QTest::newRow("two lines") << QString(QStringLiteral("word ")).repeated(12);
+    QTest::newRow("cut after two lines") << QString(QStringLiteral("word ")).repeated(80);
+}
+
+// The card is tall enough for what it draws: the same card with room to spare below draws
+// nothing lower than the placed card's height allows.
+void TstReminderCard::everythingTheCardDrawsFitsInIt() {
+    QFETCH(QString, title);
+    const QString body = QStringLiteral("Water the plants, read twenty pages");
+    const LayerHandle layer = showReminderToast(m_window, title, body, staying());
+    auto* card = static_cast<ReminderCard*>(layer.content());
+    QTRY_COMPARE(card->slide(), 1.0);
+    const int height = card->height();
+
+    ReminderCard roomy(title, body, staying());
+    roomy.resize(card->width(), height + 80);
+    QTRY_COMPARE(roomy.slide(), 1.0);
+    const QImage image = roomy.grab().toImage();
+    const QColor fill = image.pixelColor(image.width() / 2, height + 60);
+    int lowest = -1;
+    for (int y = 0; y < height + 60; ++y) {
+        for (int x = 20; x < image.width() - 20; ++x) {
+            if (!nearColour(image.pixelColor(x, y), fill, 6)) {
+                lowest = y;
+                break;
+            }
+        }
+    }
+    QVERIFY(lowest > 0);
+    // Below the last drawn row, a margin of the card before its bottom edge.
+    QVERIFY2(
+        lowest < height - 5,
+        qPrintable(QStringLiteral("drawn down to %1 in a card of %2").arg(lowest).arg(height)));
+}
+
+void TstReminderCard::crossSlidesTheCardAway() {
+    const LayerHandle layer = showReminderToast(m_window, QStringLiteral("Water"), {}, staying());
+    auto* card = static_cast<ReminderCard*>(layer.content());
+    QTRY_COMPARE(card->slide(), 1.0);
+    IconButton* cross = card->closeButton();
+    QTest::mouseClick(cross, Qt::LeftButton, {}, cross->rect().center());
+    QVERIFY(card->isClosing());
+    QTRY_VERIFY(!layer.isOpen());
+}
+
+// The card is only a sign: closing it leaves the task ringing, which ends on its own clock.
+void TstReminderCard::closingTheCardLeavesTheTaskRinging() {
+    StateFixture f;
+    QJsonObject task = StateFixture::task(1);
+    task.insert("reminderAt", berlinAt(2025, 3, 10, 8, 59).toMSecsSinceEpoch());
+    f.signedInWith({task});
+    f.server.setFor("PUT /api/tasks/1", FakeHttpServer::Reply::json(200, StateFixture::task(1)));
+    HeldTimers ringEnd(StateFixture::kRingDuration);
+    HomeScreen home(*f.app);
+    home.resize(900, 600);
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    f.app->jobs().tick();
+    QVERIFY(f.app->reminders().ringing().contains(1));
+    const QList<ReminderCard*> cards = home.findChildren<ReminderCard*>();
+    QCOMPARE(cards.size(), 1);
+    const QPointer<ReminderCard> card = cards.first();
+    QTest::mouseClick(card->closeButton(), Qt::LeftButton, {},
+                      card->closeButton()->rect().center());
+    QTRY_VERIFY(!card);
+    QVERIFY(f.app->reminders().ringing().contains(1));
+    QCOMPARE(f.server.countOf("PUT /api/tasks/1"), 0);
+    // Its own end still comes.
+    QTRY_COMPARE(ringEnd.held(), 1);
+    ringEnd.releaseOldest();
+    QVERIFY(!f.app->reminders().ringing().contains(1));
 }
 
 void TstReminderCard::emptyBodyShowsOnlyTheTitle() {
@@ -179,6 +323,35 @@ void TstReminderCard::emptyBodyShowsOnlyTheTitle() {
     ReminderCard twoLines(QString(QStringLiteral("word ")).repeated(12), {}, quick());
     QCOMPARE(longTitle.sizeHint().height(), twoLines.sizeHint().height());
     QVERIFY(longTitle.sizeHint().height() >= titleOnly.sizeHint().height());
+}
+
+// A ringing bell shakes 950 ms at a time, again and again: each swing ends on its angle (in
+// radians), eased in and out so that half-way through a swing is half-way between its ends.
+void TstReminderCard::ringingBellShakesThroughItsSwings() {
+    QVERIFY(qAbs(Bell::shakeAngleAt(0.05) - 0.1395) < 1e-9);
+    QVERIFY(qAbs(Bell::shakeAngleAt(0.16) - 0.0175) < 1e-9);
+
+    AnimationClock time;
+    Bell bell;
+    bell.setState(true, true, QStringLiteral("08:00"));
+    QVERIFY(bell.isShaking());
+    time.pass(0);
+    struct Swing {
+        int ms;
+        qreal radians;
+    };
+    const Swing swings[] = {{95, 0.279},   {209, -0.244}, {323, 0.192}, {437, -0.14}, {551, 0.087},
+                            {665, -0.052}, {779, 0.017},  {950, 0},     {1045, 0.279}};
+    int at = 0;
+    for (const Swing& swing : swings) {
+        time.pass(swing.ms - at);
+        at = swing.ms;
+        QVERIFY2(qAbs(bell.shakeAngle() - swing.radians) < 0.003,
+                 qPrintable(QStringLiteral("%1 rad at %2 ms").arg(bell.shakeAngle()).arg(at)));
+    }
+    bell.setState(true, false, QStringLiteral("08:00"));
+    QVERIFY(!bell.isShaking());
+    QCOMPARE(bell.shakeAngle(), 0.0);
 }
 
 QTEST_MAIN(TstReminderCard)

@@ -1,10 +1,12 @@
 #include "editor/time_field.h"
+#include "editor/time_panel.h"
 #include "i18n/i18n.h"
 #include "kit/app_toast.h"
 #include "kit/hover_button.h"
 #include "reminders/reminder_popover.h"
 #include "state_fixture.h"
 
+#include <QApplication>
 #include <QTest>
 
 using namespace plodwise;
@@ -82,6 +84,16 @@ private slots:
         const LayerHandle layer = open(f);
         ReminderPopover* p = popover(layer);
         QCOMPARE(p->timeField()->value(), QStringLiteral("09:05"));
+        TimeChip* hour = p->timeField()->hourChip();
+        QTest::mouseClick(hour, Qt::LeftButton, {}, hour->rect().center());
+        QVERIFY(p->timeField()->panel());
+        QList<int> hours;
+        for (TimePanelItem* item : p->timeField()->panel()->items())
+            hours.append(item->value());
+        QCOMPARE(hours, (QList<int>{9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!p->timeField()->panelLayer().isOpen());
+        QVERIFY(layer.isOpen());
         QVERIFY(!p->clearButton());
         QTest::mouseClick(p->setButton(), Qt::LeftButton, {}, p->setButton()->rect().center());
         QVERIFY(p->isBusy());

@@ -1,17 +1,19 @@
-#include "kit/chevron_button.h"
 #include "home/hero_card.h"
 #include "home/home_screen.h"
 #include "i18n/i18n.h"
+#include "kit/chevron_button.h"
 #include "kit/modal_card.h"
 #include "logic/day_summary.h"
 #include "streak/streak_calendar.h"
-#include "streak/streak_style.h"
 #include "streak/streak_tile.h"
 #include "theme/app_theme.h"
 
+#include "drawn.h"
 #include "shell_test_kit.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPalette>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -75,6 +77,7 @@ private slots:
         applyDarkTheme(*qApp);
         I18n::load("en");
     }
+    void cleanup() { I18n::load("en"); }
 
     // The tile's text and flame: a dash without a streak, completed "/" days since the start,
     // the flame from three days on when none was missed.
@@ -180,8 +183,17 @@ private slots:
         click(view.previousButton());
         QCOMPARE(view.monthTitle(), QStringLiteral("January 2025"));
         QVERIFY(!view.previousButton()->isVisible());
-        // The title stays centred: the hidden arrow keeps its room.
-        QCOMPARE(view.previousButton()->geometry().width(), streakstyle::navSize);
+        // The arrows are 32 × 32, and the hidden one keeps its room so the title stays centred.
+        QCOMPARE(view.nextButton()->size(), QSize(32, 32));
+        QLabel* title = nullptr;
+        for (QLabel* label : view.findChildren<QLabel*>()) {
+            if (label->text() == QStringLiteral("January 2025"))
+                title = label;
+        }
+        QVERIFY(title);
+        QCoreApplication::sendPostedEvents(); // the layout follows the hidden arrow
+        QVERIFY2(qAbs(title->geometry().center().x() - view.rect().center().x()) <= 1,
+                 qPrintable(QString::number(title->geometry().center().x())));
         click(view.nextButton());
         click(view.nextButton());
         QVERIFY(!view.nextButton()->isVisible());
@@ -218,22 +230,62 @@ private slots:
         QVERIFY(!edgeHas(grid, 25, amberish));
         QVERIFY(edgeHas(grid, 20, blueish)); // today's dashed outline
         QVERIFY(!edgeHas(grid, 21, blueish));
-        // Muted: before the account (the 3rd, between completed days) and the future.
-        for (int day : {3, 25}) {
-            const QColor muted = cellColour(grid, day, QPoint(-8, -12));
-            QVERIFY2(!nearColour(muted, theme::amber, 80), qPrintable(muted.name()));
-            QVERIFY2(nearColour(muted, theme::dialogBackground, 40) ||
-                         nearColour(muted, QColor(Qt::black), 40),
-                     qPrintable(muted.name()));
-        }
+        // Muted days have no fill: before the account (the 3rd, between completed days) and
+        // the future; a break (the 8th) has its faint one. The grid is drawn over a backdrop no
+        // look uses, so that any fill shows.
+        QPalette backdrop = grid->palette();
+        backdrop.setColor(QPalette::Window, Qt::magenta);
+        grid->setPalette(backdrop);
+        const QImage image = grid->grab().toImage();
+        const auto inside = [&](int day) {
+            const QRect cell = grid->cellRect(day);
+            return image.pixelColor(cell.left() + 6, cell.center().y());
+        };
+        for (int day : {3, 25})
+            QVERIFY2(nearColour(inside(day), Qt::magenta, 1), qPrintable(inside(day).name()));
+        QVERIFY2(!nearColour(inside(8), Qt::magenta, 8), qPrintable(inside(8).name()));
     }
 
-    // Weekday names in the interface's date locale.
+    // The month and the weekday header, Sunday first and upper-cased, in the date locale of
+    // the interface language: Chinese as written in mainland China, Portuguese as in Brazil.
+    void weekdayHeaderFollowsTheLanguage_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("month");
+        QTest::addColumn<QStringList>("weekdays");
+        QTest::newRow("en") << "en"
+                            << "March 2025"
+                            << QStringList{"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
+        QTest::newRow("zh") << "zh" << QString::fromUtf8("2025年3月")
+                            << QString::fromUtf8("周日 周一 周二 周三 周四 周五 周六").split(' ');
+        QTest::newRow("pt") << "pt" << QString::fromUtf8("março de 2025")
+                            << QString::fromUtf8("DOM. SEG. TER. QUA. QUI. SEX. SÁB.").split(' ');
+        QTest::newRow("ja") << "ja" << QString::fromUtf8("2025年3月")
+                            << QString::fromUtf8("日 月 火 水 木 金 土").split(' ');
+    }
     void weekdayHeaderFollowsTheLanguage() {
-        I18n::load("ja");
+        QFETCH(QString, language);
+        QFETCH(QString, month);
+        QFETCH(QStringList, weekdays);
+        I18n::load(language);
         StreakCalendarView view(streakOf("2025-03-01", {}), clock);
-        QCOMPARE(view.monthTitle(), QString::fromUtf8("2025年3月"));
-        I18n::load("en");
+        view.resize(view.sizeHint());
+        QStringList texts;
+        for (const DrawnText& t : drawnTexts(&view))
+            texts.append(t.text);
+        QVERIFY2(texts.contains(month), qPrintable(texts.join(" | ")));
+        // The header is what the grid draws above its first row of days, left to right.
+        StreakMonthGrid* grid = view.grid();
+        QList<DrawnText> header;
+        for (const DrawnText& t : drawnTexts(grid)) {
+            if (t.at.y() < grid->cellRect(1).top())
+                header.append(t);
+        }
+        std::sort(header.begin(), header.end(),
+                  [](const DrawnText& a, const DrawnText& b) { return a.at.x() < b.at.x(); });
+        QStringList shown;
+        for (const DrawnText& t : header)
+            shown.append(t.text);
+        QCOMPARE(shown, weekdays);
     }
 };
 

@@ -11,6 +11,7 @@
 #include "kit/panel.h"
 #include "theme/app_theme.h"
 
+#include "drawn.h"
 #include "shell_test_kit.h"
 
 #include <QApplication>
@@ -100,8 +101,8 @@ private slots:
         QCOMPARE(o.s.f.server.countOf(kPost), 0);
     }
 
-    // Rows that appear make the card taller while the window has room, rather than scroll; the
-    // body shows the card's own colour.
+    // Rows that appear make the card taller while the window has room, rather than scroll: its
+    // last row (the reminder) still shows whole. The body shows the card's own colour.
     void cardGrowsWithItsRows() {
         OpenEditor o;
         auto* card = qobject_cast<ModalCard*>(o.layer.content());
@@ -109,10 +110,13 @@ private slots:
         const int before = card->height();
         click(o.editor->typeControl()->item("repeat"));
         click(o.editor->frequencyControl()->item("weekly"));
+        click(o.editor->reminderToggle());
         QVERIFY(card->height() > before);
-        QCOMPARE(card->height(), card->sizeHint().height());
+        QWidget* lastRow = o.editor->timeField()->parentWidget();
+        QString why;
+        QVERIFY2(drawnWhole(lastRow, card, &why), qPrintable(why));
         QCOMPARE(card->scrollArea()->verticalScrollBar()->maximum(), 0);
-        QVERIFY(!o.editor->autoFillBackground());
+        QVERIFY2(showsCardThrough(o.editor, card, &why), qPrintable(why));
     }
 
     // Each kind filled in through the controls sends exactly its request; the dialog closes
