@@ -8,6 +8,7 @@
 #include "kit/app_toast.h"
 #include "kit/overlay_host.h"
 #include "state/app_state.h"
+#include "ui_driver.h"
 
 #include <QApplication>
 #include <QNetworkAccessManager>
@@ -49,15 +50,7 @@ struct AccountFixture : ApiFixture {
     // `browserSignIn`: what the deployment's sign-in page offers (none, as the reference
     // server's).
     explicit AccountFixture(plodwise::BrowserSignIn browserSignIn = plodwise::BrowserSignIn::none) {
-        server.setFor("POST /api/auth/guest",
-                      FakeHttpServer::Reply{201, R"({"token":"guest-1","userId":1})"});
-        server.setFor("GET /api/auth/me",
-                      FakeHttpServer::Reply{200, R"({"userId":1,"isGuest":true})"});
-        server.setFor("GET /api/tasks", FakeHttpServer::Reply{200, "[]"});
-        server.setFor("GET /api/sync/version", FakeHttpServer::Reply{200, R"({"version":1})"});
-        server.setFor(
-            "GET /api/streak",
-            FakeHttpServer::Reply{200, R"({"startDate":"2025-03-01","completedDates":[]})"});
+        serveNewGuest();
         plodwise::AppState::Config config;
         config.clock = &clock;
         config.settings = settingsFor(server.baseUrl());
@@ -110,18 +103,3 @@ struct AccountFixture : ApiFixture {
         return QTest::qWaitFor([&] { return server.countOf(route) >= count; }, watchdogMs);
     }
 };
-
-// A click in the middle of a widget, through the window as a person's would arrive.
-inline void clickOn(QWidget* widget) {
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-}
-
-// Types into a field as a person would (replacing what was there).
-inline void typeInto(QLineEdit* field, const QString& text) {
-    field->setFocus();
-    field->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(field, Qt::Key_Backspace);
-    else
-        QTest::keyClicks(field, text);
-}

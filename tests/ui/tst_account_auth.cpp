@@ -22,10 +22,6 @@ using namespace plodwise;
 
 namespace {
 
-QString t(const char* key, const QVariantHash& params = {}) {
-    return I18n::t(QString::fromLatin1(key), params);
-}
-
 QJsonArray oneTask() {
     return {QJsonObject{{"id", 5},
                         {"text", "Water the plants"},

@@ -21,18 +21,6 @@ using namespace plodwise;
 
 namespace {
 
-QString t(const char* key, const QVariantHash& params = {}) {
-    return I18n::t(QString::fromLatin1(key), params);
-}
-
-DialogButton* buttonWithText(QWidget* root, const QString& text) {
-    for (DialogButton* b : root->findChildren<DialogButton*>()) {
-        if (b->text() == text)
-            return b;
-    }
-    return nullptr;
-}
-
 const QString kResetCode = QStringLiteral("POST /api/auth/send-reset-code");
 const QString kReset = QStringLiteral("POST /api/auth/reset-password");
 const QString kChange = QStringLiteral("POST /api/auth/change-password");

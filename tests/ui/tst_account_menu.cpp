@@ -13,14 +13,6 @@
 
 using namespace plodwise;
 
-namespace {
-
-QString t(const char* key) {
-    return I18n::t(QString::fromLatin1(key));
-}
-
-} // namespace
-
 class AccountMenuTest : public QObject {
     Q_OBJECT
 
