@@ -9,6 +9,9 @@
 // <build>/screenshot-diffs. PLODWISE_ACCEPT_SCREENSHOTS=1 (scripts/accept-screenshots)
 // writes the references instead, where they are missing or changed beyond the tolerance.
 
+#include "i18n/i18n.h"
+#include "theme/app_theme.h"
+
 #include <QAbstractAnimation>
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +20,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QStyleHints>
+#include <QTest>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
@@ -215,6 +219,19 @@ private:
     qint64 m_now = 0;
     qint64 m_startedAt = 0;
 };
+
+// The rows of a picture taken in each language of `codes`, in a column "code".
+inline void languageRows(std::initializer_list<const char*> codes = {"en", "ja"}) {
+    QTest::addColumn<QString>("code");
+    for (const char* code : codes)
+        QTest::newRow(code) << QString::fromLatin1(code);
+}
+
+// English and its font again, after a test that switched the language.
+inline void backToEnglish() {
+    plodwise::I18n::load(QStringLiteral("en"));
+    plodwise::applyLanguageFont();
+}
 
 } // namespace screenshot
 

@@ -45,24 +45,17 @@ class AccountScreenshotsTest : public QObject {
 
 private slots:
     void initTestCase() { applyDarkTheme(*qApp); }
-    void cleanup() {
-        I18n::load("en");
-        applyLanguageFont();
-    }
+    void cleanup() { screenshot::backToEnglish(); }
 
-    void dialogs_data() {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("en") << "en";
-        QTest::newRow("ja") << "ja";
-    }
+    void dialogs_data() { screenshot::languageRows(); }
     void dialogs() {
-        QFETCH(QString, language);
-        code = language;
+        QFETCH(QString, code);
+        this->code = code;
         screenshot::AnimationClock clock;
         animations = &clock;
         // The code button's countdown stays on its first number.
         HeldTimers countdown(std::chrono::seconds(1));
-        I18n::load(language);
+        I18n::load(code);
         applyLanguageFont();
         StateFixture f;
         f.server.setFor("POST /api/auth/send-verification-code",

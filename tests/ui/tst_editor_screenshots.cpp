@@ -39,16 +39,9 @@ class EditorScreenshots : public QObject {
 
 private slots:
     void initTestCase() { applyDarkTheme(*qApp); }
-    void cleanup() {
-        I18n::load("en");
-        applyLanguageFont();
-    }
+    void cleanup() { screenshot::backToEnglish(); }
 
-    void screenshots_data() {
-        QTest::addColumn<QString>("code");
-        QTest::newRow("en") << "en";
-        QTest::newRow("ja") << "ja";
-    }
+    void screenshots_data() { screenshot::languageRows(); }
     void screenshots() {
         QFETCH(QString, code);
         screenshot::AnimationClock animations;

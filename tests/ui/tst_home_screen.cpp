@@ -65,10 +65,7 @@ class HomeScreenTest : public QObject {
 
 private slots:
     void initTestCase() { applyDarkTheme(*qApp); }
-    void cleanup() {
-        I18n::load("en");
-        applyLanguageFont();
-    }
+    void cleanup() { screenshot::backToEnglish(); }
 
     void languagePillSwitchesTheLanguage() {
         ShownShell s;
@@ -117,11 +114,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), pill);
     }
 
-    void switchingTheLanguageRenamesEveryControl_data() {
-        QTest::addColumn<QString>("code");
-        QTest::newRow("es") << "es";
-        QTest::newRow("ko") << "ko";
-    }
+    void switchingTheLanguageRenamesEveryControl_data() { screenshot::languageRows({"es", "ko"}); }
     // Texts and accessible names follow a switch at once, drawn or not.
     void switchingTheLanguageRenamesEveryControl() {
         QFETCH(QString, code);
@@ -433,12 +426,7 @@ private slots:
         about.close();
     }
 
-    void screenshots_data() {
-        QTest::addColumn<QString>("code");
-        QTest::newRow("en") << "en";
-        QTest::newRow("ja") << "ja";
-        QTest::newRow("zh") << "zh";
-    }
+    void screenshots_data() { screenshot::languageRows({"en", "ja", "zh"}); }
     // The window against its reference pictures: the glows, the focus ring on the add button,
     // a toast over the list, the language's glyph forms.
     void screenshots() {

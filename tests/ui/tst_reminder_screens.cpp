@@ -33,11 +33,7 @@ class TstReminderScreens : public QObject {
 private slots:
     void cleanup() { I18n::load(QStringLiteral("en")); }
 
-    void screens_data() {
-        QTest::addColumn<QString>("code");
-        QTest::newRow("en") << "en";
-        QTest::newRow("ja") << "ja";
-    }
+    void screens_data() { screenshot::languageRows(); }
 
     void screens() {
         QFETCH(QString, code);

@@ -135,10 +135,7 @@ class SectionListTest : public QObject {
 
 private slots:
     void initTestCase() { applyDarkTheme(*qApp); }
-    void cleanup() {
-        I18n::load("en");
-        applyLanguageFont();
-    }
+    void cleanup() { screenshot::backToEnglish(); }
 
     // Rows of every section get exactly their section's controls; the sections come in order
     // with their counts.
@@ -585,11 +582,7 @@ private slots:
         QCOMPARE(area->verticalScrollBar()->value() <= l.list()->rowRect(1).top() + 400, true);
     }
 
-    void screenshots_data() {
-        QTest::addColumn<QString>("code");
-        QTest::newRow("en") << "en";
-        QTest::newRow("ja") << "ja";
-    }
+    void screenshots_data() { screenshot::languageRows(); }
     // The list against its reference pictures: every section, a weekly task, a multi-check
     // task, an open description, an open edit form and an upcoming row under the pointer.
     void screenshots() {
