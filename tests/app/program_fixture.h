@@ -9,8 +9,10 @@
 #include "state/app_state.h"
 #include "storage/local_store.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -92,4 +94,27 @@ public:
     static void settle(plodwise::Program& program) {
         testing::await(program.state().whenIdle(), 30000);
     }
+
+    // Starts the real binary with `arguments` and waits for it to end; its exit code (-1 for a
+    // crash or a hang).
+    static int runBinary(const QStringList& arguments) {
+        QProcess later;
+        later.setProcessChannelMode(QProcess::ForwardedChannels);
+        later.start(PLODWISE_BIN, arguments);
+        if (!QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning; }, 30000))
+            return -1;
+        return later.exitStatus() == QProcess::NormalExit ? later.exitCode() : -1;
+    }
 };
+
+// main() of a test of the whole program: offscreen, named as the program, living on in the tray
+// when its window closes.
+#define PLODWISE_PROGRAM_TEST_MAIN(TestClass)                                                      \
+    int main(int argc, char** argv) {                                                              \
+        qputenv("QT_QPA_PLATFORM", "offscreen");                                                   \
+        QApplication app(argc, argv);                                                              \
+        QApplication::setApplicationName(QStringLiteral("Plodwise"));                              \
+        QApplication::setQuitOnLastWindowClosed(false);                                            \
+        TestClass test;                                                                            \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }

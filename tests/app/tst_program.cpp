@@ -404,24 +404,12 @@ private slots:
         program.shell().close();
         QVERIFY(!program.shell().isVisible());
 
-        QProcess second;
-        second.setProcessChannelMode(QProcess::ForwardedChannels);
-        second.start(PLODWISE_BIN, {});
-        QVERIFY(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 20000));
-        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(runBinary({}), 0);
         QVERIFY(QTest::qWaitFor([&] { return program.shell().isVisible(); }, 5000));
         settle(program);
     }
 };
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Plodwise"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    TstProgram test;
-    return QTest::qExec(&test, argc, argv);
-}
+PLODWISE_PROGRAM_TEST_MAIN(TstProgram)
 
 #include "tst_program.moc"

@@ -32,20 +32,31 @@ bool signInOffered(RootShell& shell) {
     return false;
 }
 
-// Starts the real binary with `arguments` and waits for it to end; its exit code.
-int runBinary(const QStringList& arguments) {
-    QProcess later;
-    later.setProcessChannelMode(QProcess::ForwardedChannels);
-    later.start(PLODWISE_BIN, arguments);
-    if (!QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning; }, 30000))
-        return -1;
-    return later.exitStatus() == QProcess::NormalExit ? later.exitCode() : -1;
-}
-
 } // namespace
 
 class TstNewTask : public QObject, ProgramFixture {
     Q_OBJECT
+
+    // The running copy: a guest with the list shown, then hidden in the tray. None when it did
+    // not get there (the test has failed then).
+    std::unique_ptr<Program> startHiddenCopy(SingleInstance& instance) {
+        if (!server->start() || !instance.claim()) {
+            QTest::qFail("the server or the instance lock did not start", __FILE__, __LINE__);
+            return nullptr;
+        }
+        signInAsGuest();
+        Program::Options options = onTheTestClock();
+        options.instance = &instance;
+        auto program = std::make_unique<Program>(std::move(options));
+        if (!program->start() ||
+            !QTest::qWaitFor([&] { return program->shell().home()->shownView() == "content"; },
+                             20000)) {
+            QTest::qFail("the running copy did not show its list", __FILE__, __LINE__);
+            return nullptr;
+        }
+        program->shell().close();
+        return program;
+    }
 
 private slots:
     void initTestCase() {
@@ -58,17 +69,11 @@ private slots:
     // The running program hidden in the tray: the action brings it back with the editor open,
     // and asking again while the editor is open opens no second one.
     void theActionOpensTheEditorInTheRunningProgramOnce() {
-        QVERIFY(server->start());
-        signInAsGuest();
         SingleInstance instance(SingleInstance::defaultLockFile());
-        QVERIFY(instance.claim());
-        Program::Options options = onTheTestClock();
-        options.instance = &instance;
-        Program program(std::move(options));
-        QVERIFY(program.start());
-        QVERIFY(QTest::qWaitFor([&] { return program.shell().home()->shownView() == "content"; },
-                                20000));
-        program.shell().close();
+        std::unique_ptr<Program> running = startHiddenCopy(instance);
+        if (!running)
+            return;
+        Program& program = *running;
         QVERIFY(!program.shell().isVisible());
 
         // The program's own handler runs before the spies note the request.
@@ -88,17 +93,11 @@ private slots:
 
     // A plain later start only brings the window forward: no editor.
     void aPlainStartOpensNoEditor() {
-        QVERIFY(server->start());
-        signInAsGuest();
         SingleInstance instance(SingleInstance::defaultLockFile());
-        QVERIFY(instance.claim());
-        Program::Options options = onTheTestClock();
-        options.instance = &instance;
-        Program program(std::move(options));
-        QVERIFY(program.start());
-        QVERIFY(QTest::qWaitFor([&] { return program.shell().home()->shownView() == "content"; },
-                                20000));
-        program.shell().close();
+        std::unique_ptr<Program> running = startHiddenCopy(instance);
+        if (!running)
+            return;
+        Program& program = *running;
         QSignalSpy activate(&instance, &SingleInstance::activationRequested);
         QCOMPARE(runBinary({}), 0);
         QVERIFY(activate.count() == 1 || activate.wait(5000));
@@ -132,13 +131,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Plodwise"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    TstNewTask test;
-    return QTest::qExec(&test, argc, argv);
-}
+PLODWISE_PROGRAM_TEST_MAIN(TstNewTask)
 
 #include "tst_new_task.moc"
