@@ -1,6 +1,5 @@
 #include "api/api_client.h"
-#include "await.h"
-#include "fake_secret_store.h"
+#include "api_fixture.h"
 #include "platform/os_info.h"
 #include "updater/updater_service.h"
 
@@ -31,15 +30,6 @@ protected:
     qint64 readData(char*, qint64) override { return -1; }
 };
 
-template<typename T>
-std::exception_ptr failureOf(QCoro::Task<T> task) {
-    try {
-        testing::await(std::move(task));
-    } catch (...) {
-        return std::current_exception();
-    }
-    return {};
-}
 
 } // namespace
 
