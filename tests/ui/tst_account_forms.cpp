@@ -378,6 +378,42 @@ private slots:
         QCOMPARE(d->counterText(), QStringLiteral("500/500"));
     }
 
+    // The counter in the field's corner never covers text: the last line, scrolled into view,
+    // ends above it, whether it wraps at the edge or is a short line of its own.
+    void counterLeavesTheLastLineClear_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("counter");
+        QTest::newRow("wrapped 490") << QString(490, QLatin1Char('a')) << "490/500";
+        QTest::newRow("full, bold") << QString(500, QLatin1Char('m')) << "500/500";
+        QTest::newRow("short last line")
+            << QString(478, QLatin1Char('w')) + QStringLiteral("\nok") << "481/500";
+    }
+    void counterLeavesTheLastLineClear() {
+        QFETCH(QString, text);
+        QFETCH(QString, counter);
+        FeedbackDialog* d = showFeedbackDialog(f->window.get(), *f->app);
+        QPlainTextEdit* field = d->bodyField();
+        field->setFocus();
+        field->setPlainText(text);
+        field->moveCursor(QTextCursor::End);
+        QCOMPARE(d->counterText(), counter);
+        QCoreApplication::processEvents();
+        const QRect label = d->counterLabel()->geometry();
+        QVERIFY(label.isValid());
+        QVERIFY(field->rect().contains(label));
+        const QRect viewport = field->viewport()->geometry();
+        const QRect cursor = field->cursorRect();
+        const QRect lastLine(viewport.left(), viewport.top() + cursor.top(), viewport.width(),
+                             cursor.height());
+        QVERIFY2(viewport.contains(lastLine), "the last line is out of view");
+        QVERIFY2(!lastLine.intersects(label), "the counter covers the last line");
+        QVERIFY2(!viewport.intersects(label), "lines can run under the counter");
+        // Below the limit's warning the whole field holds text again.
+        field->setPlainText(QStringLiteral("short"));
+        QVERIFY(d->counterText().isEmpty());
+        QVERIFY(field->viewport()->geometry().bottom() > label.top());
+    }
+
     void blankFeedbackIsRefusedAndNothingSent() {
         FeedbackDialog* d = showFeedbackDialog(f->window.get(), *f->app);
         // The card shows through the body: no band of another colour behind the form.

@@ -3,6 +3,7 @@
 #include "i18n/i18n.h"
 #include "kit/app_toast.h"
 #include "kit/hover_button.h"
+#include "reminders/bell.h"
 #include "reminders/reminder_popover.h"
 #include "state_fixture.h"
 
@@ -73,6 +74,39 @@ private slots:
         QFETCH(int, windowHeight);
         QFETCH(QRect, expected);
         QCOMPARE(reminderPopoverRect(anchor, QSize(900, windowHeight)), expected);
+    }
+
+    // Opened from a bell that shows its time, the popover covers neither the bell nor the
+    // time under it, below the bell or above it.
+    void popoverLeavesTheBellAndItsTimeInView_data() {
+        QTest::addColumn<int>("bellTop");
+        QTest::addColumn<bool>("below");
+        QTest::newRow("below") << 100 << true;
+        QTest::newRow("above") << 520 << false;
+    }
+    void popoverLeavesTheBellAndItsTimeInView() {
+        QFETCH(int, bellTop);
+        QFETCH(bool, below);
+        StateFixture f;
+        f.signedInWith({taskJson({{"reminderAt", at(17, 30)}})});
+        auto* bell = new Bell(m_window);
+        bell->move(400, bellTop);
+        bell->setState(true, false, QStringLiteral("17:30"));
+        bell->show();
+        LayerHandle layer;
+        connect(bell, &Bell::tapped, this, [&](const QRect& anchor) {
+            layer = showReminderPopover(m_window, *f.app, f.list().front(), anchor);
+        });
+        QTest::mouseClick(bell, Qt::LeftButton, {}, QPoint(Bell::kWidth / 2, 10));
+        QVERIFY(layer.isOpen());
+        QWidget* p = popover(layer);
+        QCoreApplication::processEvents();
+        const QRect drawn(p->mapTo(m_window, QPoint()), p->size());
+        // The bell's widget holds the button and, under it, the time.
+        const QRect bellArea(bell->mapTo(m_window, QPoint()), bell->size());
+        QVERIFY2(!drawn.intersects(bellArea), "the popover covers the bell or its time");
+        QCOMPARE(drawn.top() > bellArea.top(), below);
+        layer.close();
     }
 
     // Opened at 09:00 on a task due today: it starts at 09:05, offers no earlier hour, and Set

@@ -41,9 +41,9 @@ private slots:
         I18n::load(code);
         applyLanguageFont();
         QJsonArray tasks = everySection();
-        QJsonObject reminded = tasks[2].toObject();
+        QJsonObject reminded = tasks[1].toObject();
         reminded.insert("reminderAt", berlinAt(2025, 3, 10, 17, 30).toMSecsSinceEpoch());
-        tasks[2] = reminded;
+        tasks[1] = reminded;
         ShownShell s(tasks);
         testing::await(s.f.app->streak().holder().future());
         QWidget* window = s.shell.get();
@@ -72,7 +72,7 @@ private slots:
 
         // Under a bell near the top of the list, and above one near the window's bottom.
         SectionList* list = s.shell->home()->sections();
-        Bell* high = list->rowFor(3)->bell();
+        Bell* high = list->rowFor(2)->bell();
         high->click();
         auto* below = s.shell->findChild<ReminderPopover*>();
         QVERIFY(below);

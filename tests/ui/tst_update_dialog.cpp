@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <climits>
 
 using namespace plodwise;
 using Reply = FakeHttpServer::Reply;
@@ -145,6 +146,23 @@ struct Fixture {
                 count += nearColour(image.pixelColor(x, y), colour, tolerance) ? 1 : 0;
         }
         return count;
+    }
+    // The leftmost column of `widget` (window coordinates) where something is drawn on the
+    // card: a pixel far from the colour of the widget's right edge on the same row.
+    int leftmostInk(QWidget* widget) const {
+        const QImage image = window->grab().toImage();
+        const QRect area(widget->mapTo(window.get(), QPoint()), widget->size());
+        int left = INT_MAX;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const QColor ground = image.pixelColor(area.right(), y);
+            for (int x = area.left(); x < std::min(left, area.right()); ++x) {
+                if (!nearColour(image.pixelColor(x, y), ground, 40)) {
+                    left = x;
+                    break;
+                }
+            }
+        }
+        return left;
     }
 };
 
@@ -439,6 +457,56 @@ private slots:
         QCOMPARE(f.opened, QList<QUrl>{QUrl("https://x/Setup.exe")});
         QVERIFY(!f.layer.isOpen());
         QCOMPARE(f.server.countOf(kArchive), 0);
+    }
+
+    // The manual-download link starts where the text above it starts, and every phase's
+    // footer buttons are equally tall.
+    void linksLineUpAndFooterButtonsMatch() {
+        Fixture f;
+        f.publish(kRelease, Reply::late(60000, 200, f.archive));
+        f.open("1.4.2");
+        QVERIFY(f.reaches(UpdatePhase::available));
+        QLabel* current = nullptr;
+        for (QLabel* label : f.dialog->findChildren<QLabel*>()) {
+            if (label->isVisibleTo(f.dialog) && label->text() == QStringLiteral("You're on 1.4.2."))
+                current = label;
+        }
+        QVERIFY(current);
+        QAbstractButton* manual = f.button("Trouble updating? Download manually");
+        QVERIFY(manual);
+        QVERIFY(f.leftmostInk(current) != INT_MAX);
+        // One pixel for the letters' own side bearings.
+        QVERIFY2(std::abs(f.leftmostInk(manual) - f.leftmostInk(current)) <= 1,
+                 qPrintable(QStringLiteral("link at %1, text at %2")
+                                .arg(f.leftmostInk(manual))
+                                .arg(f.leftmostInk(current))));
+        const int height = f.button("Later")->height();
+        QCOMPARE(f.button("Download & Install")->height(), height);
+
+        f.dialog->showFailure(QStringLiteral("The download failed. Please try again."));
+        QCoreApplication::processEvents();
+        QLabel* message = nullptr;
+        for (QLabel* label : f.dialog->findChildren<QLabel*>()) {
+            if (label->isVisibleTo(f.dialog) && label->text().contains("The download failed"))
+                message = label;
+        }
+        QVERIFY(message);
+        QAbstractButton* website = f.button("Download the latest from our website");
+        QVERIFY(website);
+        QVERIFY2(std::abs(f.leftmostInk(website) - f.leftmostInk(message)) <= 1,
+                 qPrintable(QStringLiteral("link at %1, text at %2")
+                                .arg(f.leftmostInk(website))
+                                .arg(f.leftmostInk(message))));
+        QCOMPARE(f.button("Close")->height(), height);
+        f.layer.close();
+
+        Fixture g;
+        g.publish("{\"version\":\"1.4.2\",\"url\":\"a.zip\"}");
+        g.open("1.4.2");
+        QVERIFY(g.reaches(UpdatePhase::upToDate));
+        QCoreApplication::processEvents();
+        QVERIFY(g.button("OK"));
+        QCOMPARE(g.button("OK")->height(), height);
     }
 
     // Every phase as the user sees it, compared with its reference picture.

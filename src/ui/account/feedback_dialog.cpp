@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace plodwise {
 namespace {
@@ -29,6 +30,17 @@ namespace {
 namespace st = account_style;
 
 constexpr int kCounterInset = 8;
+// The field's inner padding and its frame at rest, as its style sheet sets them.
+constexpr int kFieldPaddingY = 6;
+constexpr int kFieldPaddingX = 8;
+constexpr int kFieldBorder = 1;
+
+// The message field; it can keep its lines clear of the counter in its corner.
+class MessageField : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    void setBottomReserve(int pixels) { setViewportMargins(0, 0, 0, pixels); }
+};
 
 QString tx(const char* key) {
     return I18n::t(QString::fromLatin1(key));
@@ -56,22 +68,24 @@ FeedbackDialog::FeedbackDialog(AppState& app, QWidget* parent)
     kindRow->addWidget(m_kind, 1);
     layout->addLayout(kindRow);
 
-    m_body = new QPlainTextEdit(this);
+    m_body = new MessageField(this);
     m_body->setPlaceholderText(tx("feedbackModal.bodyPlaceholder"));
     m_body->setAccessibleName(tx("feedbackModal.bodyPlaceholder"));
     m_body->setTabChangesFocus(true);
     m_body->setFont(theme::uiFont(theme::bodyFontSize));
     m_body->setStyleSheet(
         QStringLiteral("QPlainTextEdit{color:%1;background:%2;border:1px solid "
-                       "%3;border-radius:%4px;padding:6px 8px;}"
+                       "%3;border-radius:%4px;padding:%7px %8px;}"
                        "QPlainTextEdit:focus{border:%5px solid %6;}")
             .arg(theme::textPrimary.name(), st::fieldFill.name(), theme::cardOutline.name())
             .arg(theme::buttonRadius)
             .arg(theme::focusRingWidth)
-            .arg(theme::focusRing.name()));
+            .arg(theme::focusRing.name())
+            .arg(kFieldPaddingY)
+            .arg(kFieldPaddingX));
     const QFontMetrics fm(m_body->font());
     // Exactly five lines of text, plus the field's padding and frame.
-    m_body->setFixedHeight(fm.lineSpacing() * st::feedbackLines + 2 * 6 + 2 * 4 + 4);
+    m_body->setFixedHeight(fm.lineSpacing() * st::feedbackLines + 2 * kFieldPaddingY + 2 * 4 + 4);
     layout->addWidget(m_body);
     m_counter = new QLabel(m_body);
     m_counter->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -129,14 +143,21 @@ void FeedbackDialog::bodyChanged() {
             QStringLiteral("color:%1;background:%2;padding:0 3px;")
                 .arg((full ? theme::dangerRed : theme::amber).name(), st::fieldFill.name()));
         m_counter->adjustSize();
-        placeCounter();
     }
+    placeCounter();
 }
 
 void FeedbackDialog::placeCounter() {
     m_counter->move(m_body->width() - m_counter->width() - kCounterInset,
                     m_body->height() - m_counter->height() - kCounterInset / 2);
     m_counter->raise();
+    // While the counter shows, the lines end above it instead of running under it; the
+    // last line stays in view.
+    const int reserve = m_counter->isHidden() ? 0
+                                              : m_counter->height() + kCounterInset / 2 -
+                                                    kFieldPaddingY - kFieldBorder;
+    static_cast<MessageField*>(m_body)->setBottomReserve(std::max(0, reserve));
+    m_body->ensureCursorVisible();
 }
 
 bool FeedbackDialog::eventFilter(QObject* watched, QEvent* event) {

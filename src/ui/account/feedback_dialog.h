@@ -31,6 +31,7 @@ public:
     QPlainTextEdit* bodyField() const { return m_body; }
     // The counter's text; empty while it is hidden.
     QString counterText() const;
+    QLabel* counterLabel() const { return m_counter; }
     bool counterAtLimit() const;
     ErrorLine* errorLine() const { return m_error; }
     DialogButton* submitButton() const { return m_submit; }

@@ -92,6 +92,9 @@ ModalCard::ModalCard(const QString& title, int width, bool closeButton, QWidget*
     m_scroll->viewport()->setAutoFillBackground(false);
     // Only a frame around the body: Tab goes straight to the body's controls.
     m_scroll->setFocusPolicy(Qt::NoFocus);
+    // A one-line body keeps its own height: a scroll area's own minimum is taller than that,
+    // and the card, sized to its hint, would squeeze the footer's buttons instead.
+    m_scroll->setMinimumHeight(1);
     m_layout->addWidget(m_scroll, 1);
 }
 

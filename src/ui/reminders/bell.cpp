@@ -117,8 +117,11 @@ void Bell::setState(bool active, bool ringing, const QString& label) {
 QRect Bell::windowRect() const {
     if (!testAttribute(Qt::WA_WState_Visible) || !window())
         return {};
-    const QRect body = bodyRect().toRect();
-    return QRect(mapTo(window(), body.topLeft()), body.size());
+    QRect drawn = bodyRect().toRect();
+    // A popover placed against the bell must not cover the time under it.
+    if (!m_label.isEmpty())
+        drawn |= QRect(0, kLabelTop, width(), kLabelHeight);
+    return QRect(mapTo(window(), drawn.topLeft()), drawn.size());
 }
 
 QRectF Bell::bodyRect() const {

@@ -37,7 +37,8 @@ public:
     // The shake's angle now, in radians (0 at rest).
     qreal shakeAngle() const { return m_angle; }
     bool isShaking() const { return m_shake.state() == QAbstractAnimation::Running; }
-    // The bell's button box in window coordinates; empty at the origin before it is laid out.
+    // The bell's button box with its time label, when it shows one, in window coordinates;
+    // empty at the origin before it is laid out.
     QRect windowRect() const;
 
     // The angle of the shake at a point of its cycle (0 … 1), in radians.

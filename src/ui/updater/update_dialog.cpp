@@ -108,7 +108,8 @@ private:
     double m_fraction = 0;
 };
 
-// Small underlined text that runs an action; lighter under the pointer.
+// Small underlined text that runs an action; lighter under the pointer. Its text starts at
+// its left edge, in line with the text above; the focus ring keeps inside on that side.
 class ManualLink : public HoverButton {
 public:
     ManualLink(const QString& label, QWidget* parent)
@@ -122,13 +123,13 @@ public:
     QSize sizeHint() const override {
         const QFontMetrics fm(font());
         const int reach = theme::focusRingReach;
-        return {fm.horizontalAdvance(text()) + 2 * reach, fm.height() + 2 * reach};
+        return {fm.horizontalAdvance(text()) + reach, fm.height() + 2 * reach};
     }
 
 protected:
     QRectF bodyRect() const override {
-        return QRectF(rect()).adjusted(theme::focusRingReach, theme::focusRingReach,
-                                       -theme::focusRingReach, -theme::focusRingReach);
+        return QRectF(rect()).adjusted(0, theme::focusRingReach, -theme::focusRingReach,
+                                       -theme::focusRingReach);
     }
     qreal bodyRadius() const override { return 3; }
     void paintEvent(QPaintEvent*) override {
@@ -295,9 +296,8 @@ QWidget* UpdateDialog::buildBody() {
     const auto link = [this, body, layout](const QString& label) {
         auto* manual = new ManualLink(label, body);
         connect(manual, &QAbstractButton::clicked, this, &UpdateDialog::openManual);
-        // Its text lines up with the text above; the room for the focus ring hangs outside.
         auto* row = new QHBoxLayout;
-        row->setContentsMargins(-theme::focusRingReach, 0, 0, 0);
+        row->setContentsMargins(0, 0, 0, 0);
         row->addWidget(manual);
         row->addStretch();
         layout->addLayout(row);
