@@ -84,11 +84,7 @@ struct ServerAccountFixture {
         if (opener)
             config.urlOpener = std::move(opener);
         app = std::make_unique<plodwise::AppState>(config);
-        window = std::make_unique<QWidget>();
-        window->resize(1000, 820);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
-            qWarning("the window was not exposed");
+        window = shownWindow();
     }
 
     ~ServerAccountFixture() {

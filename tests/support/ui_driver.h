@@ -8,6 +8,17 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <memory>
+
+// An empty top-level window of the program's size, shown, for dialogs to open over.
+inline std::unique_ptr<QWidget> shownWindow() {
+    auto window = std::make_unique<QWidget>();
+    window->resize(1000, 820);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        qWarning("the window was not exposed");
+    return window;
+}
 
 // A click in the middle of a widget, delivered as a person's would arrive.
 inline void clickOn(QWidget* widget) {

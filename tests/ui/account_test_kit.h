@@ -41,6 +41,18 @@ struct HandOverBrowser final : plodwise::UrlOpener {
     }
 };
 
+// The account routes the dialogs call, as the fake server names them.
+inline const QString kLogin = QStringLiteral("POST /api/auth/login");
+inline const QString kRegister = QStringLiteral("POST /api/auth/register");
+inline const QString kClaim = QStringLiteral("POST /api/auth/claim-guest");
+inline const QString kTasks = QStringLiteral("GET /api/tasks");
+inline const QString kSendCode = QStringLiteral("POST /api/auth/send-verification-code");
+inline const QString kResetCode = QStringLiteral("POST /api/auth/send-reset-code");
+inline const QString kReset = QStringLiteral("POST /api/auth/reset-password");
+inline const QString kChange = QStringLiteral("POST /api/auth/change-password");
+inline const QString kDevices = QStringLiteral("GET /api/devices");
+inline const QString kFeedback = QStringLiteral("POST /api/feedback");
+
 struct AccountFixture : ApiFixture {
     plodwise::ManualClock clock{QDate(2025, 3, 10), QTime(9, 0), QTimeZone("Europe/Berlin")};
     std::shared_ptr<HandOverBrowser> browser = std::make_shared<HandOverBrowser>();
@@ -58,11 +70,7 @@ struct AccountFixture : ApiFixture {
         config.urlOpener = browser;
         config.browserSignInWait = std::chrono::milliseconds(1500);
         app = std::make_unique<plodwise::AppState>(config);
-        window = std::make_unique<QWidget>();
-        window->resize(1000, 820);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
-            qWarning("the window was not exposed");
+        window = shownWindow();
         window->activateWindow();
         if (!QTest::qWaitForWindowActive(window.get()))
             qWarning("the window did not become active");

@@ -30,12 +30,6 @@ QJsonArray oneTask() {
                         {"dueDate", "2025-03-10"}}};
 }
 
-const QString kLogin = QStringLiteral("POST /api/auth/login");
-const QString kRegister = QStringLiteral("POST /api/auth/register");
-const QString kClaim = QStringLiteral("POST /api/auth/claim-guest");
-const QString kTasks = QStringLiteral("GET /api/tasks");
-const QString kSendCode = QStringLiteral("POST /api/auth/send-verification-code");
-
 } // namespace
 
 class AccountAuthTest : public QObject {

@@ -19,16 +19,6 @@
 
 using namespace plodwise;
 
-namespace {
-
-const QString kResetCode = QStringLiteral("POST /api/auth/send-reset-code");
-const QString kReset = QStringLiteral("POST /api/auth/reset-password");
-const QString kChange = QStringLiteral("POST /api/auth/change-password");
-const QString kDevices = QStringLiteral("GET /api/devices");
-const QString kFeedback = QStringLiteral("POST /api/feedback");
-
-} // namespace
-
 class AccountFormsTest : public QObject {
     Q_OBJECT
 
