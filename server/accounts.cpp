@@ -80,34 +80,61 @@ QString addressBucket(const char* prefix, const RequestContext& request) {
 
 } // namespace
 
-Session Accounts::authenticate(const RequestContext& request) {
+namespace {
+
+const QString sessionColumns =
+    QStringLiteral("SELECT t.hash, t.user_id, t.device_id, d.device_key, u.is_guest, d.client,"
+                   " d.os_name, u.sync_version FROM tokens t"
+                   " JOIN devices d ON d.id = t.device_id"
+                   " JOIN users u ON u.id = t.user_id");
+
+Accounts::Holder holderOf(const Row& row) {
+    return {row.value("user_id").toLongLong(),     row.value("device_id").toLongLong(),
+            row.value("device_key").toString(),    row.value("is_guest").toInt() != 0,
+            row.value("client").toString(),        row.value("os_name").toString(),
+            row.value("sync_version").toLongLong()};
+}
+
+} // namespace
+
+QString Accounts::tokenHashOf(const RequestContext& request) {
     const QByteArray header = request.header("Authorization");
     const QByteArray token = header.startsWith("Bearer ") ? header.mid(7).trimmed() : QByteArray();
     if (token.isEmpty())
         throw HttpError(401, QStringLiteral("Sign-in required."));
-    const auto row = m_s.db.one(
-        QStringLiteral("SELECT t.user_id, t.device_id, d.device_key, u.is_guest, d.client,"
-                       " d.os_name, u.sync_version FROM tokens t"
-                       " JOIN devices d ON d.id = t.device_id"
-                       " JOIN users u ON u.id = t.user_id"
-                       " WHERE t.hash = ?"),
-        {crypto::tokenHash(QString::fromLatin1(token))});
-    if (!row)
+    return crypto::tokenHash(QString::fromLatin1(token));
+}
+
+Session Accounts::authenticate(const RequestContext& request) {
+    const QString hash = tokenHashOf(request);
+    const auto row = m_s.db.one(sessionColumns + QStringLiteral(" WHERE t.hash = ?"), {hash});
+    return admit(request, row ? std::optional(holderOf(*row)) : std::nullopt);
+}
+
+QHash<QString, Accounts::Holder> Accounts::holders(const QStringList& hashes) {
+    QHash<QString, Holder> found;
+    // Hashes are hex digits: as one bound array literal they make one statement, whatever
+    // their number.
+    m_s.db.each(sessionColumns + QStringLiteral(" WHERE t.hash = ANY (CAST(? AS TEXT[]))"),
+                {u'{' + hashes.join(u',') + u'}'}, [&found](const Row& row) {
+                    found.insert(row.value("hash").toString(), holderOf(row));
+                });
+    return found;
+}
+
+Session Accounts::admit(const RequestContext& request, const std::optional<Holder>& holder) {
+    if (!holder)
         throw HttpError(401, QStringLiteral("The sign-in has expired or was revoked."));
     // A token only works from the installation that obtained it.
-    if (!crypto::constantTimeEquals(row->value("device_key").toString().toUtf8(),
-                                    request.deviceId().toUtf8()))
+    if (!crypto::constantTimeEquals(holder->deviceKey.toUtf8(), request.deviceId().toUtf8()))
         throw HttpError(401, QStringLiteral("This sign-in belongs to another device."));
 
-    Session session{row->value("user_id").toLongLong(), row->value("device_id").toLongLong(),
-                    row->value("is_guest").toInt() != 0, row->value("sync_version").toLongLong()};
-    const QString storedClient = row->value("client").toString();
-    const QString storedOs = row->value("os_name").toString();
+    const Session session{holder->userId, holder->deviceId, holder->isGuest, holder->syncVersion};
     const QString client = cleanHeader(request.header("X-Plodwise-Client"), 32);
     const QString os = osName(request);
-    if ((!client.isEmpty() && client != storedClient) || (!os.isEmpty() && os != storedOs)) {
+    if ((!client.isEmpty() && client != holder->client) || (!os.isEmpty() && os != holder->os)) {
         m_s.db.run(QStringLiteral("UPDATE devices SET client = ?, os_name = ? WHERE id = ?"),
-                   {client.isEmpty() ? storedClient : client, os.isEmpty() ? storedOs : os,
+                   {client.isEmpty() ? holder->client : client, os.isEmpty() ? holder->os : os,
                     session.deviceId});
     }
     return session;

@@ -5,6 +5,9 @@
 #include "services.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
+#include <QStringList>
+#include <optional>
 
 namespace plodwise::server {
 
@@ -17,6 +20,23 @@ public:
 
     // The caller of the request: 401 without a live token issued to this device.
     Session authenticate(const RequestContext& request);
+
+    // What a token's row says about its holder.
+    struct Holder {
+        qint64 userId = 0;
+        qint64 deviceId = 0;
+        QString deviceKey;
+        bool isGuest = false;
+        QString client;
+        QString os;
+        qint64 syncVersion = 0;
+    };
+    // The token hash of the request's bearer token: 401 when it has none.
+    static QString tokenHashOf(const RequestContext& request);
+    // The holders of many tokens at once (PostgreSQL), by token hash.
+    QHash<QString, Holder> holders(const QStringList& hashes);
+    // authenticate() with the token's holder looked up already (nothing: no such token).
+    Session admit(const RequestContext& request, const std::optional<Holder>& holder);
 
     Response guest(const RequestContext& request);
     Response me(const Session& session);

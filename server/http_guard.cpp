@@ -179,6 +179,15 @@ void ConnectionGuard::deliver(quint64 ticket, QByteArray answer, bool close) {
     }
 }
 
+void ConnectionGuard::workEnded() {
+    --m_running;
+    while (m_running == 0 && !m_held.empty()) {
+        std::function<void()> work = std::move(m_held.front());
+        m_held.pop_front();
+        work();
+    }
+}
+
 void ConnectionGuard::refuse(int status, const char* reason, const char* message) {
     m_state = State::Refused;
     m_socket->readAll(); // the HTTP parser must not see the rest

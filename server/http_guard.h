@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QTcpServer>
 #include <QTimer>
+#include <deque>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -45,6 +47,17 @@ public:
     // Sends `answer` once every earlier answer has gone; closes after it when `close`.
     void deliver(quint64 ticket, QByteArray answer, bool close);
 
+    // Requests finished later (a write on another thread, a read answered in a batch) keep
+    // the connection's order: a request after one of them runs once it has ended, so that it
+    // sees what the earlier one wrote, and an earlier read does not see what a later write did.
+    // Whether the next request has to wait.
+    bool mustWait() const { return m_running > 0 || !m_held.empty(); }
+    // Keeps `work` until the work running has ended and everything held before has run.
+    void hold(std::function<void()> work) { m_held.push_back(std::move(work)); }
+    void workStarted() { ++m_running; }
+    // Runs the held work in order, up to the next one that is finished later again.
+    void workEnded();
+
 private:
     enum class State { Headers, Body, Refused };
 
@@ -68,6 +81,8 @@ private:
     quint64 m_nextToSend = 0;
     std::map<quint64, std::pair<QByteArray, bool>> m_waiting; // later answers, ready early
     bool m_closing = false;
+    int m_running = 0;
+    std::deque<std::function<void()>> m_held;
 };
 
 // A TCP server whose connections each get a ConnectionGuard before the HTTP server reads them.

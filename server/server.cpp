@@ -3,6 +3,7 @@
 #include "accounts.h"
 #include "crypto.h"
 #include "database.h"
+#include "db_worker.h"
 #include "devices.h"
 #include "feedback.h"
 #include "http_guard.h"
@@ -221,14 +222,35 @@ void Server::answer(QPointer<ConnectionGuard> connection, quint64 ticket, Respon
     });
 }
 
+// The write thread's connection and the handlers that use it.
+struct Server::WriteSide {
+    std::unique_ptr<RateLimiter> limiter;
+    std::unique_ptr<Accounts> accounts;
+    std::unique_ptr<Tasks> tasks;
+    std::unique_ptr<Streaks> streaks;
+    std::unique_ptr<Devices> devices;
+    std::unique_ptr<Feedback> feedback;
+    Side side;
+    std::unique_ptr<DbWorker> worker; // last: it ends before the handlers it runs go
+};
+
 Server::Server(ServerOptions options, const Clock& clock, QObject* parent)
     : QAbstractHttpServer(parent)
     , m_options(std::move(options))
     , m_clock(clock) {}
 
 Server::~Server() {
+    // The write thread ends first: its jobs use the handlers and options held here.
+    m_writeSide.reset();
     // Sign-ins still waiting for a worker end first, while everything they use is here.
     m_passwords.reset();
+}
+
+bool Server::setBeforeDatabaseWrite(std::function<void()> hook) {
+    if (!m_writeSide)
+        return false;
+    m_writeSide->worker->setBeforeEachJob(std::move(hook));
+    return true;
 }
 
 bool Server::start(QString* error) {
@@ -253,9 +275,35 @@ bool Server::start(QString* error) {
     m_streaks = std::make_unique<Streaks>(services);
     m_devices = std::make_unique<Devices>(services);
     m_feedback = std::make_unique<Feedback>(services);
+    m_loopSide = {m_accounts.get(), m_tasks.get(), m_streaks.get(), m_devices.get(),
+                  m_feedback.get()};
+    if (m_db->kind() == Database::Kind::Postgres) {
+        try {
+            auto worker = std::make_unique<DbWorker>(m_options.database);
+            auto side = std::make_unique<WriteSide>();
+            Database& db = worker->database();
+            side->limiter = std::make_unique<RateLimiter>(db, m_clock);
+            const Services writes{db, m_clock, *side->limiter, *m_mailer, *m_passwords, m_options};
+            side->accounts = std::make_unique<Accounts>(writes);
+            side->tasks = std::make_unique<Tasks>(writes);
+            side->streaks = std::make_unique<Streaks>(writes);
+            side->devices = std::make_unique<Devices>(writes);
+            side->feedback = std::make_unique<Feedback>(writes);
+            side->side = {side->accounts.get(), side->tasks.get(), side->streaks.get(),
+                          side->devices.get(), side->feedback.get()};
+            side->worker = std::move(worker);
+            m_writeSide = std::move(side);
+        } catch (const DbError& e) {
+            *error = QString::fromUtf8(e.what());
+            return false;
+        }
+    }
     if (!m_options.releasesDir.isEmpty())
         m_releases = std::make_unique<ReleaseFolder>(m_options.releasesDir);
     buildRoutes();
+    m_readsSoon.setSingleShot(true);
+    m_readsSoon.setInterval(0);
+    connect(&m_readsSoon, &QTimer::timeout, this, &Server::answerReads);
 
     if (!m_options.tlsCertificate.isEmpty()) {
 #if QT_CONFIG(ssl)
@@ -315,22 +363,123 @@ bool Server::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket
     const bool head = request.method() == Method::Head;
     const bool close = connection->closesAfterAnswer();
     const quint64 ticket = connection->reserveAnswer();
-    const auto what = [&request] {
-        return methodName(request.method()) + u' ' + request.url().path();
-    };
+    const QString what = methodName(request.method()) + u' ' + request.url().path();
     Outcome outcome;
     try {
         outcome = dispatch(request);
     } catch (...) {
-        outcome.now = failure(std::current_exception(), what());
+        outcome.now = failure(std::current_exception(), what);
     }
-    if (outcome.later)
-        fireAndForget(
-            answerLater(std::move(*outcome.later), this, connection, ticket, head, close, what()),
-            "answering a request");
-    else
+    if (!outcome.call) {
         answer(connection, ticket, std::move(outcome.now), head, close);
+        return true;
+    }
+    Call& call = *outcome.call;
+    call.head = head;
+    call.close = close;
+    call.ticket = ticket;
+    call.what = what;
+    perform(connection, std::move(call), false);
     return true;
+}
+
+void Server::perform(QPointer<ConnectionGuard> connection, Call call, bool resumed) {
+    if (!connection)
+        return;
+    if (!resumed && connection->mustWait()) {
+        connection->hold([this, connection, call]() { perform(connection, call, true); });
+        return;
+    }
+    const Route& route = *call.route;
+    if (route.write && m_writeSide) {
+        connection->workStarted();
+        m_writeSide->worker->post([this, connection, call, side = &m_writeSide->side] {
+            Response response;
+            try {
+                response = call.route->handler(*side, call.context, call.ids, nullptr);
+            } catch (...) {
+                response = failure(std::current_exception(), call.what);
+            }
+            // Committed (or rolled back) before the answer goes back to the loop.
+            QMetaObject::invokeMethod(
+                this,
+                [this, connection, call, response = std::move(response)]() mutable {
+                    answer(connection, call.ticket, std::move(response), call.head, call.close);
+                    if (connection)
+                        connection->workEnded();
+                },
+                Qt::QueuedConnection);
+        });
+        return;
+    }
+    if (route.later) {
+        try {
+            fireAndForget(answerLater(route.later(call.context), this, connection, call.ticket,
+                                      call.head, call.close, call.what),
+                          "answering a request");
+        } catch (...) {
+            answer(connection, call.ticket, failure(std::current_exception(), call.what), call.head,
+                   call.close);
+        }
+        return;
+    }
+    if (route.batchedRead && m_writeSide) {
+        connection->workStarted();
+        if (m_reads.empty())
+            m_readsSoon.start();
+        m_reads.push_back({connection, std::move(call)});
+        return;
+    }
+    Response response;
+    try {
+        response = route.handler(m_loopSide, call.context, call.ids, nullptr);
+    } catch (...) {
+        response = failure(std::current_exception(), call.what);
+    }
+    answer(connection, call.ticket, std::move(response), call.head, call.close);
+}
+
+void Server::answerReads() {
+    const std::vector<HeldRead> reads = std::exchange(m_reads, {});
+    // One statement looks up the callers of every read handled since the last batch: a round
+    // trip to PostgreSQL costs more than the whole answer from the list cache.
+    std::vector<std::optional<QString>> hashes;
+    QStringList known;
+    for (const HeldRead& read : reads) {
+        try {
+            hashes.push_back(Accounts::tokenHashOf(read.call.context));
+            known.append(*hashes.back());
+        } catch (const HttpError&) {
+            hashes.push_back(std::nullopt);
+        }
+    }
+    std::optional<QHash<QString, Accounts::Holder>> holders;
+    std::exception_ptr lookupFailed;
+    try {
+        if (!known.isEmpty())
+            holders = m_accounts->holders(known);
+    } catch (...) {
+        lookupFailed = std::current_exception();
+    }
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        const HeldRead& read = reads[i];
+        const Call& call = read.call;
+        Response response;
+        try {
+            if (lookupFailed)
+                std::rethrow_exception(lookupFailed);
+            const QString hash = hashes[i] ? *hashes[i] : Accounts::tokenHashOf(call.context);
+            const auto holder = holders->constFind(hash);
+            const Session session = m_accounts->admit(
+                call.context, holder == holders->cend() ? std::nullopt : std::optional(*holder));
+            response = call.route->handler(m_loopSide, call.context, call.ids, &session);
+        } catch (...) {
+            response = failure(std::current_exception(), call.what);
+        }
+        answer(read.connection, call.ticket, std::move(response), call.head, call.close);
+        if (read.connection)
+            read.connection->workEnded();
+    }
 }
 
 void Server::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
@@ -404,19 +553,21 @@ void Server::checkClient(const QHttpServerRequest& request, bool browserSignIn) 
 }
 
 void Server::buildRoutes() {
-    const auto authed = [this](auto handler) {
-        return [this, handler](const RequestContext& ctx, const QList<qint64>& ids) {
-            return handler(ctx, m_accounts->authenticate(ctx), ids);
+    const auto authed = [](auto handler) {
+        return [handler](Side& side, const RequestContext& ctx, const QList<qint64>& ids,
+                         const Session* known) {
+            return handler(side, ctx, known ? *known : side.accounts->authenticate(ctx), ids);
         };
     };
     using Ids = const QList<qint64>&;
     using Ctx = const RequestContext&;
+    using S = const Session&;
     m_routes = {
         {Method::Post,
          {"auth", "guest"},
          false,
-         [this](Ctx c, Ids) {
-             return m_accounts->guest(c);
+         [](Side& x, Ctx c, Ids, const Session*) {
+             return x.accounts->guest(c);
          }},
         {Method::Post,
          {"auth", "login"},
@@ -432,23 +583,23 @@ void Server::buildRoutes() {
          [this](RequestContext c) {
              return m_accounts->registerAccount(std::move(c));
          }},
-        {Method::Get, {"auth", "me"}, false, authed([this](Ctx, const Session& s, Ids) {
-             return m_accounts->me(s);
+        {Method::Get, {"auth", "me"}, false, authed([](Side& x, Ctx, S s, Ids) {
+             return x.accounts->me(s);
          })},
-        {Method::Post, {"auth", "claim-guest"}, false, authed([this](Ctx c, const Session& s, Ids) {
-             return m_accounts->claimGuest(c, s);
+        {Method::Post, {"auth", "claim-guest"}, false, authed([](Side& x, Ctx c, S s, Ids) {
+             return x.accounts->claimGuest(c, s);
          })},
         {Method::Post,
          {"auth", "send-verification-code"},
          false,
-         [this](Ctx c, Ids) {
-             return m_accounts->sendVerificationCode(c);
+         [](Side& x, Ctx c, Ids, const Session*) {
+             return x.accounts->sendVerificationCode(c);
          }},
         {Method::Post,
          {"auth", "send-reset-code"},
          false,
-         [this](Ctx c, Ids) {
-             return m_accounts->sendResetCode(c);
+         [](Side& x, Ctx c, Ids, const Session*) {
+             return x.accounts->sendResetCode(c);
          }},
         {Method::Post,
          {"auth", "reset-password"},
@@ -465,51 +616,86 @@ void Server::buildRoutes() {
              const Session session = m_accounts->authenticate(c);
              return m_accounts->changePassword(std::move(c), session);
          }},
-        {Method::Get, {"tasks"}, false, authed([this](Ctx, const Session& s, Ids) {
-             return m_tasks->list(s);
-         })},
-        {Method::Post, {"tasks"}, false, authed([this](Ctx c, const Session& s, Ids) {
-             return m_tasks->create(c, s);
-         })},
-        {Method::Put, {"tasks", "order"}, false, authed([this](Ctx c, const Session& s, Ids) {
-             return m_tasks->reorder(c, s);
-         })},
-        {Method::Put, {"tasks", "#"}, false, authed([this](Ctx c, const Session& s, Ids i) {
-             return m_tasks->update(c, s, i[0]);
-         })},
-        {Method::Delete, {"tasks", "#"}, false, authed([this](Ctx, const Session& s, Ids i) {
-             return m_tasks->remove(s, i[0]);
-         })},
+        {Method::Get,
+         {"tasks"},
+         false,
+         authed([](Side& x, Ctx, S s, Ids) { return x.tasks->list(s); }),
+         {},
+         false,
+         true},
+        {Method::Post,
+         {"tasks"},
+         false,
+         authed([](Side& x, Ctx c, S s, Ids) { return x.tasks->create(c, s); }),
+         {},
+         true},
+        {Method::Put,
+         {"tasks", "order"},
+         false,
+         authed([](Side& x, Ctx c, S s, Ids) { return x.tasks->reorder(c, s); }),
+         {},
+         true},
+        {Method::Put,
+         {"tasks", "#"},
+         false,
+         authed([](Side& x, Ctx c, S s, Ids i) { return x.tasks->update(c, s, i[0]); }),
+         {},
+         true},
+        {Method::Delete,
+         {"tasks", "#"},
+         false,
+         authed([](Side& x, Ctx, S s, Ids i) { return x.tasks->remove(s, i[0]); }),
+         {},
+         true},
         {Method::Patch,
          {"tasks", "#", "check"},
          false,
-         authed([this](Ctx c, const Session& s, Ids i) { return m_tasks->check(c, s, i[0]); })},
+         authed([](Side& x, Ctx c, S s, Ids i) { return x.tasks->check(c, s, i[0]); }),
+         {},
+         true},
         {Method::Post,
          {"tasks", "#", "pickup"},
          false,
-         authed([this](Ctx, const Session& s, Ids i) { return m_tasks->pickup(s, i[0]); })},
+         authed([](Side& x, Ctx, S s, Ids i) { return x.tasks->pickup(s, i[0]); }),
+         {},
+         true},
         {Method::Post,
          {"tasks", "#", "postpone"},
          false,
-         authed([this](Ctx, const Session& s, Ids i) { return m_tasks->postpone(s, i[0]); })},
-        {Method::Get, {"sync", "version"}, false, authed([this](Ctx, const Session& s, Ids) {
-             return m_tasks->syncVersion(s);
+         authed([](Side& x, Ctx, S s, Ids i) { return x.tasks->postpone(s, i[0]); }),
+         {},
+         true},
+        {Method::Get,
+         {"sync", "version"},
+         false,
+         authed([](Side& x, Ctx, S s, Ids) { return x.tasks->syncVersion(s); }),
+         {},
+         false,
+         true},
+        {Method::Get, {"streak"}, false, authed([](Side& x, Ctx, S s, Ids) {
+             return x.streaks->get(s);
          })},
-        {Method::Get, {"streak"}, false, authed([this](Ctx, const Session& s, Ids) {
-             return m_streaks->get(s);
+        {Method::Put,
+         {"streak"},
+         false,
+         authed([](Side& x, Ctx c, S s, Ids) { return x.streaks->put(c, s); }),
+         {},
+         true},
+        {Method::Get, {"devices"}, false, authed([](Side& x, Ctx, S s, Ids) {
+             return x.devices->list(s);
          })},
-        {Method::Put, {"streak"}, false, authed([this](Ctx c, const Session& s, Ids) {
-             return m_streaks->put(c, s);
-         })},
-        {Method::Get, {"devices"}, false, authed([this](Ctx, const Session& s, Ids) {
-             return m_devices->list(s);
-         })},
-        {Method::Delete, {"devices", "#"}, false, authed([this](Ctx, const Session& s, Ids i) {
-             return m_devices->revoke(s, i[0]);
-         })},
-        {Method::Post, {"feedback"}, false, authed([this](Ctx c, const Session& s, Ids) {
-             return m_feedback->submit(c, s);
-         })},
+        {Method::Delete,
+         {"devices", "#"},
+         false,
+         authed([](Side& x, Ctx, S s, Ids i) { return x.devices->revoke(s, i[0]); }),
+         {},
+         true},
+        {Method::Post,
+         {"feedback"},
+         false,
+         authed([](Side& x, Ctx c, S s, Ids) { return x.feedback->submit(c, s); }),
+         {},
+         true},
     };
 }
 
@@ -529,9 +715,7 @@ Server::Outcome Server::dispatchApi(const QHttpServerRequest& request,
                                clientAddress(request.remoteAddress(),
                                              request.value(QByteArrayLiteral("X-Forwarded-For")),
                                              m_options.trustedProxies));
-        if (route.later)
-            return {{}, route.later(std::move(context))};
-        return {route.handler(context, *ids), std::nullopt};
+        return {{}, Call{&route, std::move(context), *ids, false, false, 0, {}}};
     }
     if (!allowed.isEmpty()) {
         Response response = Response::error(HttpError(

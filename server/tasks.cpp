@@ -346,11 +346,8 @@ Response Tasks::postpone(const Session& session, qint64 id) {
 }
 
 Response Tasks::syncVersion(const Session& session) {
-    const qint64 version =
-        m_s.db
-            .scalar(QStringLiteral("SELECT sync_version FROM users WHERE id = ?"), {session.userId})
-            .toLongLong();
-    return Response::json(QJsonObject{{QStringLiteral("version"), version}});
+    // Read with the caller's token, after the request came in: no second look is needed.
+    return Response::json(QJsonObject{{QStringLiteral("version"), session.syncVersion}});
 }
 
 } // namespace plodwise::server

@@ -2,8 +2,10 @@
 // and several server processes share one database.
 #include "server_fixture.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
+#include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -92,6 +94,77 @@ private:
 qint64 idOf(const QJsonValue& task) {
     return task.toObject().value("id").toInteger();
 }
+
+// A request as raw bytes, so that several can go out on one connection before any answer.
+QByteArray rawRequest(const QByteArray& method, const QString& path, const Caller& caller,
+                      const QByteArray& body = {}) {
+    QByteArray r = method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    r += "X-Device-Id: " + caller.deviceId.toUtf8() + "\r\nX-Plodwise-Client: desktop\r\n";
+    r += QByteArray("X-Plodwise-Desktop-Key: ") + ServerFixture::desktopKey + "\r\n";
+    r += "X-Plodwise-OS: Linux\r\nX-Plodwise-OS-Version: Debian 12\r\n";
+    r += "Authorization: Bearer " + caller.token.toUtf8() + "\r\n";
+    if (!body.isEmpty())
+        r +=
+            "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+            "\r\n";
+    return r + "\r\n" + body;
+}
+
+// Reads `count` answers from the connection (running the event loop meanwhile).
+QList<Reply> readAnswers(QTcpSocket& socket, int count) {
+    QList<Reply> replies;
+    QByteArray buffer;
+    QDeadlineTimer deadline(30000);
+    while (replies.size() < count && !deadline.hasExpired()) {
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end >= 0) {
+            const QByteArray head = buffer.left(end).toLower();
+            const qsizetype at = head.indexOf("content-length:");
+            const qsizetype length =
+                at < 0 ? 0
+                       : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+            if (buffer.size() >= end + 4 + length) {
+                Reply reply;
+                reply.status = head.mid(9, 3).toInt();
+                reply.body = buffer.mid(end + 4, length);
+                replies.append(reply);
+                buffer.remove(0, end + 4 + length);
+                continue;
+            }
+        }
+        QTest::qWait(5);
+        buffer += socket.readAll();
+    }
+    return replies;
+}
+
+// Holds the server's write thread before each write until the test lets it go.
+class WriteGate {
+public:
+    explicit WriteGate(plodwise::server::Server& server)
+        : m_server(server) {
+        m_installed = server.setBeforeDatabaseWrite([this] {
+            m_entered.release();
+            // Bounded, so a failing test cannot leave the thread waiting for ever.
+            m_open.tryAcquire(1, 30000);
+        });
+    }
+    ~WriteGate() {
+        m_server.setBeforeDatabaseWrite({});
+        m_open.release(100);
+    }
+    bool installed() const { return m_installed; }
+    bool waitForWrite() {
+        return QTest::qWaitFor([this] { return m_entered.tryAcquire(); }, 30000);
+    }
+    void letOneThrough() { m_open.release(); }
+
+private:
+    plodwise::server::Server& m_server;
+    QSemaphore m_entered;
+    QSemaphore m_open;
+    bool m_installed = false;
+};
 
 } // namespace
 
@@ -248,6 +321,102 @@ private slots:
                                        .toInteger();
             QVERIFY2(version > lastVersion, "the version did not grow with the write");
             lastVersion = version;
+        }
+    }
+
+    // A write still running holds up only the requests after it on its own connection: they
+    // see it, while another connection's reads go on meanwhile and see the state before it.
+    void aWriteInFlightHoldsOnlyItsOwnConnection() {
+        ServerFixture server(ServerFixture::testOptions(), m_postgres.get());
+        Caller a;
+        server.guest(a);
+        const qint64 id =
+            server.sendJson("POST", "/api/tasks", a, {{"text", "one"}, {"type", "once"}})
+                .object()
+                .value("id")
+                .toInteger();
+        const QJsonArray before = server.get("/api/tasks", a).array();
+        const qint64 versionBefore =
+            server.get("/api/sync/version", a).object().value("version").toInteger();
+        QCOMPARE(before[0].toObject().value("checkedCount").toInt(), 0);
+
+        WriteGate gate(server.server());
+        QVERIFY(gate.installed());
+        QTcpSocket writer;
+        writer.connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(writer.waitForConnected(5000));
+        writer.write(rawRequest("PATCH", QStringLiteral("/api/tasks/%1/check").arg(id), a,
+                                R"({"checkedCount":1})") +
+                     rawRequest("GET", "/api/tasks", a) +
+                     rawRequest("GET", "/api/sync/version", a));
+        QVERIFY(gate.waitForWrite());
+
+        QCOMPARE(server.get("/api/tasks", a).array(), before);
+        QCOMPARE(server.get("/api/sync/version", a).object().value("version").toInteger(),
+                 versionBefore);
+
+        gate.letOneThrough();
+        const QList<Reply> answers = readAnswers(writer, 3);
+        QCOMPARE(answers.size(), 3);
+        QCOMPARE(answers[0].status, 200);
+        QCOMPARE(answers[0].object().value("checkedCount").toInt(), 1);
+        QCOMPARE(answers[1].status, 200);
+        QCOMPARE(answers[1].array().size(), 1);
+        QCOMPARE(answers[1].array()[0].toObject(), answers[0].object());
+        QCOMPARE(answers[2].object().value("version").toInteger(), versionBefore + 1);
+        QCOMPARE(server.get("/api/tasks", a).array(), answers[1].array());
+    }
+
+    // Reads that arrive together are answered together, each for its own caller: another
+    // account's list, a token never issued and a token sent from another device are told apart.
+    void readsAnsweredTogetherEachServeTheirOwnCaller() {
+        ServerFixture server(ServerFixture::testOptions(), m_postgres.get());
+        QList<Caller> callers;
+        for (int i = 0; i < 4; ++i) {
+            Caller caller(QStringLiteral("device-%1").arg(i));
+            server.guest(caller);
+            for (int t = 0; t <= i; ++t)
+                QCOMPARE(server
+                             .sendJson("POST", "/api/tasks", caller,
+                                       {{"text", QStringLiteral("task %1 of %2").arg(t).arg(i)},
+                                        {"type", "once"}})
+                             .status,
+                         201);
+            callers.append(caller);
+        }
+        QList<QJsonArray> lists;
+        for (const Caller& caller : callers)
+            lists.append(server.get("/api/tasks", caller).array());
+        const Caller unknown(QStringLiteral("device-unknown"), QStringLiteral("never-issued"));
+        const Caller elsewhere(QStringLiteral("device-other"), callers[1].token);
+
+        QList<std::pair<Caller, int>> sent; // the caller, and the list it must get (-1: 401)
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 3; i >= 0; --i)
+                sent.append({callers[i], i});
+            sent.append({unknown, -1});
+            sent.append({elsewhere, -1});
+        }
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        for (qsizetype i = 0; i < sent.size(); ++i) {
+            sockets.push_back(std::make_unique<QTcpSocket>());
+            sockets.back()->connectToHost(QHostAddress::LocalHost, server.port());
+            QVERIFY(sockets.back()->waitForConnected(5000));
+        }
+        // Written before the server's loop runs again, so they come in together.
+        for (qsizetype i = 0; i < sent.size(); ++i) {
+            sockets[size_t(i)]->write(rawRequest("GET", "/api/tasks", sent[i].first));
+            sockets[size_t(i)]->flush();
+        }
+        for (qsizetype i = 0; i < sent.size(); ++i) {
+            const QList<Reply> answer = readAnswers(*sockets[size_t(i)], 1);
+            QCOMPARE(answer.size(), 1);
+            if (sent[i].second < 0) {
+                QCOMPARE(answer[0].status, 401);
+            } else {
+                QCOMPARE(answer[0].status, 200);
+                QCOMPARE(answer[0].array(), lists[sent[i].second]);
+            }
         }
     }
 };
