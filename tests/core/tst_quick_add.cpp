@@ -398,6 +398,56 @@ private slots:
                 "repeat":{"kind":"monthly","monthDay":5}})");
         row("pt second is not Monday", "pt", "Segunda chamada", "Segunda chamada", {},
             R"({"text":"Segunda chamada","targetCount":1,"type":"once","dueDate":"2025-03-10"})");
+
+        // Repeats the task cannot have stay in the title, weekday and all.
+        row("en every other day stays", "en", "Water cactus every other day",
+            "Water cactus every other day", {},
+            R"({"text":"Water cactus every other day","targetCount":1,"type":"once",
+                "dueDate":"2025-03-10"})");
+        row("en every other weekday stays", "en", "Team sync every other Monday",
+            "Team sync every other Monday", {},
+            R"({"text":"Team sync every other Monday","targetCount":1,"type":"once",
+                "dueDate":"2025-03-10"})");
+        row("ja every other week stays", "ja", "隔週月曜 ゴミ出し", "隔週月曜 ゴミ出し", {},
+            R"({"text":"隔週月曜 ゴミ出し","targetCount":1,"type":"once","dueDate":"2025-03-10"})");
+        row("zh every other week stays", "zh", "隔周一开会", "隔周一开会", {},
+            R"({"text":"隔周一开会","targetCount":1,"type":"once","dueDate":"2025-03-10"})");
+        // Noon and midnight by name; where a language says twelve at night, it is midnight.
+        row("en noon", "en", "Lunch with Ana tomorrow at noon", "Lunch with Ana",
+            {"day:tomorrow", "time:at noon"},
+            R"({"text":"Lunch with Ana","targetCount":1,"type":"once","dueDate":"2025-03-11",
+                "reminderAt":1741690800000,"reminderTime":"12:00"})");
+        row("en midnight", "en", "Feed cat tomorrow at midnight", "Feed cat",
+            {"day:tomorrow", "time:at midnight"},
+            R"({"text":"Feed cat","targetCount":1,"type":"once","dueDate":"2025-03-11",
+                "reminderAt":1741647600000,"reminderTime":"00:00"})");
+        row("en midnight today is past", "en", "Feed cat at midnight", "Feed cat",
+            {"time:at midnight"}, "addModal.reminderInPast");
+        row("en afternoon is no noon", "en", "Nap this afternoon", "Nap this afternoon", {},
+            R"({"text":"Nap this afternoon","targetCount":1,"type":"once","dueDate":"2025-03-10"})");
+        row("ja noon", "ja", "明日正午に 昼食", "昼食", {"day:明日", "time:正午に"},
+            R"({"text":"昼食","targetCount":1,"type":"once","dueDate":"2025-03-11",
+                "reminderAt":1741690800000,"reminderTime":"12:00"})");
+        row("ko twelve at night", "ko", "내일 밤 12시 약 먹기", "약 먹기",
+            {"day:내일", "time:밤 12시"},
+            R"({"text":"약 먹기","targetCount":1,"type":"once","dueDate":"2025-03-11",
+                "reminderAt":1741647600000,"reminderTime":"00:00"})");
+        row("es twelve at night", "es", "Tomar pastilla mañana a las 12 de la noche",
+            "Tomar pastilla", {"day:mañana", "time:a las 12 de la noche"},
+            R"({"text":"Tomar pastilla","targetCount":1,"type":"once","dueDate":"2025-03-11",
+                "reminderAt":1741647600000,"reminderTime":"00:00"})");
+        row("pt noon", "pt", "Almoço amanhã ao meio-dia", "Almoço",
+            {"day:amanhã", "time:ao meio-dia"},
+            R"({"text":"Almoço","targetCount":1,"type":"once","dueDate":"2025-03-11",
+                "reminderAt":1741690800000,"reminderTime":"12:00"})");
+        // Chapter and verse are no time of day; a time said with "at" still is.
+        row("en chapter and verse", "en", "Read John 3:16 tomorrow", "Read John 3:16",
+            {"day:tomorrow"},
+            R"({"text":"Read John 3:16","targetCount":1,"type":"once","dueDate":"2025-03-11"})");
+        row("en verse then a time", "en", "Read John 3:16 at 9:30pm", "Read John 3:16",
+            {"time:at 9:30pm"},
+            R"({"text":"Read John 3:16","targetCount":1,"type":"once","dueDate":"2025-03-10",
+                "reminderAt":1741638600000,"reminderTime":"21:30"})");
     }
     void parse() {
         QFETCH(QString, language);
@@ -419,6 +469,40 @@ private slots:
         } else {
             QCOMPARE(built.errorKey, request);
         }
+    }
+
+    // The quick-add field's placeholder shows an example line: in every language it must read
+    // as it promises, a weekly task on Monday and Thursday at 19:00 with two check-offs.
+    void fieldExampleReadsAsItShows_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("title");
+        const auto row = [](const char* code, const char* title) {
+            QTest::newRow(code) << QString::fromLatin1(code) << QString::fromUtf8(title);
+        };
+        row("en", "Water the plants");
+        row("ja", "植物に水やり");
+        row("zh", "给植物浇水");
+        row("ko", "식물에 물 주기");
+        row("es", "Regar las plantas");
+        row("pt", "Regar as plantas");
+    }
+    void fieldExampleReadsAsItShows() {
+        QFETCH(QString, code);
+        QFETCH(QString, title);
+        QCOMPARE(I18n::supportedCodes().size(), 6); // a new language needs its row here
+        I18n::load(code);
+        const QString example = I18n::t(QStringLiteral("quickAdd.field.example"));
+        QVERIFY(I18n::t(QStringLiteral("quickAdd.field.placeholder")).contains("{example}"));
+        const QuickAdd parsed = parseQuickAdd(example, code, mondayNine());
+        QCOMPARE(parsed.title, title);
+        QCOMPARE(parsed.parts.size(), 3);
+        QCOMPARE(parsed.draft.type, QStringLiteral("repeat"));
+        QCOMPARE(parsed.draft.frequency, QStringLiteral("weekly"));
+        QCOMPARE(parsed.draft.weekdays, (std::set<int>{1, 4}));
+        QVERIFY(parsed.draft.reminderOn);
+        QCOMPARE(parsed.draft.reminderTime, QStringLiteral("19:00"));
+        QCOMPARE(parsed.draft.times, 2);
+        I18n::load(QStringLiteral("en"));
     }
 
     // A line far longer than any title: every part is still found and the title is cut where

@@ -411,7 +411,8 @@ private slots:
         TitleBar* bar = s.shell->titleBar();
         QTest::mouseClick(bar->menuButton(), Qt::LeftButton, {},
                           bar->menuButton()->rect().center());
-        QTest::mouseMove(s.shell.get(), QPoint(600, 500));
+        // Beside the column, so that no row shows as hovered.
+        QTest::mouseMove(s.shell.get(), QPoint(1080, 500));
         animations.settle();
         CHECK_SCREENSHOT(s.shell.get(), "shell_menu");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);

@@ -72,6 +72,9 @@ private slots:
 
         // Under a bell near the top of the list, and above one near the window's bottom.
         SectionList* list = s.shell->home()->sections();
+        // The list sits below the quick-add line: a taller window keeps room under the bell.
+        window->resize(window->width(), 900);
+        QCoreApplication::processEvents();
         Bell* high = list->rowFor(2)->bell();
         high->click();
         auto* below = s.shell->findChild<ReminderPopover*>();

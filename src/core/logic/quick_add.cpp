@@ -56,6 +56,8 @@ std::optional<Kind> kindOf(Rule rule) {
     case Rule::time:
     case Rule::timeAm:
     case Rule::timePm:
+    case Rule::noon:
+    case Rule::midnight:
         return Kind::time;
     case Rule::count:
         return Kind::count;
@@ -235,6 +237,12 @@ std::optional<Candidate> read(const Pattern& pattern, const QRegularExpressionMa
         c.time = *time;
         return c;
     }
+    case Rule::noon:
+        c.time = QStringLiteral("12:00");
+        return c;
+    case Rule::midnight:
+        c.time = QStringLiteral("00:00");
+        return c;
     case Rule::count:
         c.count = in.number(Slot::number);
         return inRange(c.count, 1, 9) ? std::optional(c) : std::nullopt;
@@ -357,6 +365,15 @@ void apply(const Candidate& c, Kind kind, TaskDraft& draft, QDate today) {
 } // namespace
 
 QuickAdd parseQuickAdd(const QString& line, const QString& language, const Clock& clock) {
+    if (line.trimmed().isEmpty()) {
+        // A blank line names nothing. The grammars (ICU's data and the regular expression
+        // engine, megabytes once loaded) wait for the first real line, not the empty field
+        // at start.
+        QuickAdd out;
+        out.title = titleWithout(line, {});
+        out.draft.title = clipGraphemes(out.title, kQuickAddTitleMax);
+        return out;
+    }
     const QDate today = clock.now().date();
     QList<const Grammar*> grammars{&quickadd::grammarFor(language)};
     if (grammars.first()->code != QLatin1String("en"))

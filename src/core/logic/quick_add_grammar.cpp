@@ -52,6 +52,8 @@ constexpr Entry kEntries[] = {
     {Rule::everyWeekdays, "everyWeekdays"},
     {Rule::everyMonth, "everyMonth"},
     {Rule::everyMonthOn, "everyMonthOn"},
+    {Rule::noon, "noon"},
+    {Rule::midnight, "midnight"},
     {Rule::time, "time"},
     {Rule::timeAm, "timeAm"},
     {Rule::timePm, "timePm"},

@@ -35,6 +35,9 @@ enum class Rule {
     everyWeekdays,
     everyMonth,
     everyMonthOn,
+    // Before the other times: in a tie ("a las 12 de la noche") the named hour wins.
+    noon,
+    midnight,
     time,
     timeAm,
     timePm,

@@ -4,6 +4,7 @@
 #include "home/ambient_background.h"
 #include "home/header_bar.h"
 #include "home/hero_card.h"
+#include "home/quick_add_field.h"
 #include "home/section_list.h"
 #include "i18n/date_format.h"
 #include "i18n/i18n.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -115,6 +117,32 @@ HomeScreen::HomeScreen(AppState& app, QWidget* parent)
     m_hero = new HeroCard(m_column);
     connect(m_hero, &HeroCard::sectionRequested, this, &HomeScreen::showSection);
     columnLayout->addWidget(m_hero);
+    m_quickAdd = new QuickAddField(app, m_column);
+    columnLayout->addWidget(m_quickAdd);
+    // Escape in the line: back to where Ctrl+N came from, else the list's first row, else the
+    // add button.
+    connect(m_quickAdd, &QuickAddField::left, this, [this] {
+        QWidget* target = m_beforeQuickAdd;
+        m_beforeQuickAdd = nullptr;
+        for (QWidget* w = m_add->nextInFocusChain(); !target && w && w != m_add;
+             w = w->nextInFocusChain()) {
+            if (m_sections->isAncestorOf(w) && w->isVisible() && w->focusPolicy() & Qt::TabFocus)
+                target = w;
+        }
+        if (!target || !target->isVisible() || target->window() != window())
+            target = m_add;
+        target->setFocus(Qt::OtherFocusReason);
+    });
+    // Ctrl+N takes the keyboard to the quick-add line from anywhere in the window (a dialog
+    // open over it holds its shortcuts back).
+    auto* quickAddKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
+    connect(quickAddKey, &QShortcut::activated, this, [this] {
+        QWidget* focused = QApplication::focusWidget();
+        if (focused && !m_quickAdd->isAncestorOf(focused))
+            m_beforeQuickAdd = focused;
+        m_scroll->ensureWidgetVisible(m_quickAdd);
+        m_quickAdd->focusField();
+    });
     m_add = new AddButton(m_column);
     connect(m_add, &QAbstractButton::clicked, this, &HomeScreen::addTaskRequested);
     columnLayout->addWidget(m_add, 0, Qt::AlignLeft);

@@ -20,6 +20,7 @@ class AddButton;
 class AppState;
 class HeaderBar;
 class HeroCard;
+class QuickAddField;
 class SectionList;
 
 // The program's one screen: header, the day's summary, the add button and the day's tasks,
@@ -39,6 +40,7 @@ public:
     HeroCard* hero() const { return m_hero; }
     AddButton* addButton() const { return m_add; }
     SectionList* sections() const { return m_sections; }
+    QuickAddField* quickAdd() const { return m_quickAdd; }
     QScrollArea* scrollArea() const { return m_scroll; }
     // The column of hero, add button and sections.
     QWidget* column() const { return m_column; }
@@ -82,6 +84,9 @@ private:
     QScrollArea* m_scroll = nullptr;
     HeroCard* m_hero = nullptr;
     SectionList* m_sections = nullptr;
+    QuickAddField* m_quickAdd = nullptr;
+    // Where the focus was when Ctrl+N took it to the quick-add line; Escape brings it back.
+    QPointer<QWidget> m_beforeQuickAdd;
     bool m_authPrompted = false;
     bool m_showConfetti = false;
     bool m_started = false;
