@@ -2,14 +2,18 @@
 
 #include "editor/task_editor.h"
 #include "home/home_screen.h"
+#include "home/quick_add_window.h"
 #include "i18n/i18n.h"
 #include "kit/overlay_host.h"
 #include "kit/window_front.h"
+#include "platform/global_shortcut.h"
 #include "platform/single_instance.h"
 #include "platform/uninstall_entry.h"
 #include "reminders/reminder_notifier.h"
 #include "shell/root_shell.h"
+#include "shell/shell_menu.h"
 #include "state/app_state.h"
+#include "state/fire_and_forget.h"
 #include "storage/local_store.h"
 #include "theme/app_theme.h"
 
@@ -46,7 +50,8 @@ Program::Program(Options options)
     : m_options(std::move(options)) {}
 
 Program::~Program() {
-    // The window goes before the state it shows, the state before the notifier it rings.
+    // The windows go before the state they show, the state before the notifier it rings.
+    delete m_quickAdd.data();
     m_shell.reset();
     m_state.reset();
 }
@@ -80,6 +85,7 @@ bool Program::start() {
         config.clock = m_options.clock;
     if (m_options.ringDuration)
         config.ringDuration = *m_options.ringDuration;
+    config.globalShortcut = makeSystemGlobalShortcut();
     m_state = std::make_unique<AppState>(config);
     m_state->jobs().holdRemindersUntil(std::move(notifierSetUp), kNotifierSetUpBound);
 
@@ -100,6 +106,12 @@ bool Program::start() {
         QObject::connect(m_options.instance, &SingleInstance::newTaskRequested, m_shell.get(),
                          [this] { openNewTask(); });
     }
+
+    QuickAddShortcutController& quickAdd = m_state->quickAddShortcut();
+    offerQuickAddShortcut(m_shell.get(), &quickAdd);
+    QObject::connect(&quickAdd, &QuickAddShortcutController::activated, m_shell.get(),
+                     [this] { openQuickAdd(); });
+    fireAndForget(quickAdd.applyAtStart(), "taking the quick-add key at start");
 
     if (qEnvironmentVariableIsSet("PLODWISE_REPORT_FIRST_FRAME"))
         reportListShown();
@@ -139,6 +151,20 @@ void Program::openNewTask() {
     if (host && host->hasModalLayer())
         return;
     showTaskEditor(m_shell.get(), *m_state);
+}
+
+void Program::openQuickAdd() {
+    const AsyncValue<AuthGate>& gate = m_state->gate().value();
+    if (!gate.hasData() || *gate.valueOrNull() != AuthGate::ready) {
+        bringToFront();
+        return;
+    }
+    if (!m_quickAdd) {
+        m_quickAdd = new QuickAddWindow(*m_state);
+        m_quickAdd->setFocusTaker(
+            [this](WId window) { m_state->quickAddShortcut().focusWindow(quint64(window)); });
+    }
+    m_quickAdd->present();
 }
 
 // For the start-up benchmark: one line once the first list has been painted.

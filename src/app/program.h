@@ -1,5 +1,6 @@
 #pragma once
 
+#include "home/quick_add_window.h"
 #include "platform/deployment_settings.h"
 #include "platform/launch_at_login.h"
 #include "state/periodic_jobs.h"
@@ -51,6 +52,10 @@ public:
     // ready. Not when a sign-in is needed first, nor over a dialog already open (the editor
     // included): the window then only comes to the front.
     void openNewTask();
+    // The system-wide quick-add key's window over whatever is in front; the main window instead
+    // while no account is ready to take the task.
+    void openQuickAdd();
+    QuickAddWindow* quickAddWindow() const { return m_quickAdd; }
 
 private:
     void reportListShown();
@@ -59,6 +64,7 @@ private:
     std::unique_ptr<ReminderNotifier> m_notifier;
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<RootShell> m_shell;
+    QPointer<QuickAddWindow> m_quickAdd;
 };
 
 } // namespace plodwise

@@ -112,7 +112,8 @@ class MiscDialogs(DialogCase):
         self.start_program(tasks=[], settings={"webSite": WEB_SITE})
         menu = self.open_shell_menu()
         self.assertEqual([n.name for n in menu.find_all("menu item")],
-                         ["About", "Check for Updates", "Launch at startup"])
+                         ["About", "Check for Updates", "Launch at startup",
+                          "Quick add shortcut"])
         self.assert_tab_cycles(menu)
 
         # The switch: its action runs its click, and the desktop's autostart entry follows.

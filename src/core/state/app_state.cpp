@@ -26,7 +26,8 @@ AppState::AppState(Config config)
     , m_syncQueue(*this)
     , m_streak(*this)
     , m_reminders(*this, m_config.ringDuration)
-    , m_jobs(*this, m_config.periods) {
+    , m_jobs(*this, m_config.periods)
+    , m_quickAddShortcut(m_config.globalShortcut) {
     for (HolderSignals* holder : std::initializer_list<HolderSignals*>{
              &m_gate, &m_session, &m_guestAccount, &m_tasks.holder(), &m_streak.holder()})
         connect(holder, &HolderSignals::buildEnded, this, &AppState::workEnded);

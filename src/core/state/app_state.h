@@ -9,6 +9,7 @@
 #include "state/holder.h"
 #include "state/locale_controller.h"
 #include "state/periodic_jobs.h"
+#include "state/quick_add_shortcut.h"
 #include "state/reminder_controller.h"
 #include "state/services.h"
 #include "state/streak_notifier.h"
@@ -44,6 +45,8 @@ public:
         std::shared_ptr<UrlOpener> urlOpener = std::make_shared<XdgUrlOpener>();
         // How long a browser sign-in waits for the page to hand a token back.
         std::chrono::milliseconds browserSignInWait = std::chrono::seconds(180);
+        // Holds the quick-add key for the whole desktop; null: no such key.
+        std::shared_ptr<GlobalShortcut> globalShortcut;
     };
 
     // One piece of controller work in flight; whenIdle() waits until none is left.
@@ -72,6 +75,7 @@ public:
     ReminderController& reminders() { return m_reminders; }
     LocaleController& locale() { return m_locale; }
     PeriodicJobs& jobs() { return m_jobs; }
+    QuickAddShortcutController& quickAddShortcut() { return m_quickAddShortcut; }
 
     const Clock& clock() const { return *m_config.clock; }
     const DeploymentSettings& settings() const { return m_config.settings; }
@@ -123,6 +127,7 @@ private:
     ReminderController m_reminders;
     LocaleController m_locale;
     PeriodicJobs m_jobs;
+    QuickAddShortcutController m_quickAddShortcut;
 };
 
 } // namespace plodwise

@@ -21,6 +21,8 @@ const QString kGuestChosen = QStringLiteral("plodwise_guest_chosen");
 const QString kAutostartInit = QStringLiteral("plodwise_autostart_init");
 const QString kCodeCooldown = QStringLiteral("plodwise_code_cooldown");
 const QString kResetCooldown = QStringLiteral("plodwise_reset_cooldown");
+const QString kQuickAddShortcut = QStringLiteral("plodwise_quick_add_shortcut");
+const QString kQuickAddKey = QStringLiteral("plodwise_quick_add_key");
 
 const QChar kCooldownSeparator = QChar(u'\0');
 
@@ -236,6 +238,22 @@ bool LocalStore::autostartInitialized() const {
 
 void LocalStore::markAutostartInitialized() {
     m_shared->prefs.set(kAutostartInit, true);
+}
+
+bool LocalStore::quickAddShortcutOn() const {
+    return readFlag(kQuickAddShortcut);
+}
+
+void LocalStore::setQuickAddShortcutOn(bool on) {
+    m_shared->prefs.set(kQuickAddShortcut, on);
+}
+
+std::optional<QString> LocalStore::quickAddKey() const {
+    return readString(kQuickAddKey);
+}
+
+void LocalStore::setQuickAddKey(const QString& key) {
+    m_shared->prefs.set(kQuickAddKey, key);
 }
 
 std::optional<bool> LocalStore::takeInstallAutostartPref() {

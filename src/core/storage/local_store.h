@@ -69,6 +69,13 @@ public:
     bool autostartInitialized() const;
     void markAutostartInitialized();
 
+    // The system-wide quick-add key: off until the user turns it on; the key as hotKeyText()
+    // writes it, nothing while the user has not picked one.
+    bool quickAddShortcutOn() const;
+    void setQuickAddShortcutOn(bool on);
+    std::optional<QString> quickAddKey() const;
+    void setQuickAddKey(const QString& key);
+
     // The installer's one-shot launch-at-login choice; the file is deleted once read.
     std::optional<bool> takeInstallAutostartPref();
 

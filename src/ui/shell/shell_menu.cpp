@@ -1,19 +1,27 @@
 #include "shell/shell_menu.h"
 
+#include "i18n/i18n.h"
 #include "kit/accessibility.h"
+#include "kit/app_toast.h"
 #include "kit/modal_card.h"
 #include "kit/panel.h"
+#include "state/fire_and_forget.h"
+#include "state/quick_add_shortcut.h"
 #include "theme/app_theme.h"
 #include "theme/icons.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/stroke_icon.h"
 
+#include <QDebug>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -29,6 +37,36 @@ constexpr int kTickSize = 12;
 constexpr QMargins kAboutMargins(22, 16, 16, 24);
 constexpr int kAboutGap = 14;
 constexpr int kAboutButtonsGap = 12;
+// Room between a row's label and its hint, and after the hint.
+constexpr int kHintGap = 24;
+constexpr int kHintRight = 14;
+
+const char* const kQuickAddProperty = "plodwise.quickAddShortcut";
+
+QString keyText(QKeyCombination key) {
+    return QKeySequence(key).toString(QKeySequence::NativeText);
+}
+
+// The switch's press: turning on may fail (the key is another program's), which the user
+// hears of in their language while the switch stays off.
+QCoro::Task<void> flipQuickAddShortcut(QuickAddShortcutController& controller,
+                                       QPointer<QWidget> window) {
+    const bool on = !controller.isOn();
+    const QKeyCombination key = controller.key();
+    const GlobalShortcut::Result result = co_await controller.setOn(on);
+    if (result.ok())
+        co_return;
+    qDebug() << "turning on the quick-add key failed:" << result.reason;
+    if (!window)
+        co_return;
+    const QString message = result.failure == GlobalShortcut::Failure::taken
+                                ? I18n::t(QStringLiteral("quickAdd.shortcut.taken"),
+                                          {{QStringLiteral("key"), keyText(key)}})
+                            : result.failure == GlobalShortcut::Failure::unavailable
+                                ? I18n::t(QStringLiteral("quickAdd.shortcut.unavailable"))
+                                : I18n::t(QStringLiteral("quickAdd.shortcut.failed"));
+    AppToast::show(window, message);
+}
 
 } // namespace
 
@@ -48,7 +86,21 @@ ShellMenuRow::ShellMenuRow(const QString& label, QWidget* parent)
 }
 
 QSize ShellMenuRow::sizeHint() const {
-    return {theme::shellMenuMinWidth, theme::shellMenuRowHeight};
+    int width = theme::shellMenuMinWidth;
+    if (!m_hint.isEmpty()) {
+        const QFontMetrics metrics(font());
+        width =
+            std::max(width, kRowInset + kLabelLeft + metrics.horizontalAdvance(text()) + kHintGap +
+                                metrics.horizontalAdvance(m_hint) + kHintRight + kRowInset);
+    }
+    return {width, theme::shellMenuRowHeight};
+}
+
+void ShellMenuRow::setHint(const QString& hint) {
+    m_hint = hint;
+    setAccessibleDescription(hint);
+    updateGeometry();
+    update();
 }
 
 QRectF ShellMenuRow::bodyRect() const {
@@ -88,6 +140,11 @@ void ShellMenuRow::paintEvent(QPaintEvent*) {
     p.setFont(font());
     p.setPen(theme::textSecondary);
     p.drawText(row.adjusted(kLabelLeft, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+    if (!m_hint.isEmpty()) {
+        p.setPen(theme::textMuted);
+        p.drawText(row.adjusted(kLabelLeft, 0, -kHintRight, 0), Qt::AlignVCenter | Qt::AlignRight,
+                   m_hint);
+    }
     paintFocusRing(p);
 }
 
@@ -115,6 +172,29 @@ void ShellMenuPanel::setAutostart(bool on) {
     m_autostart->setChecked(on);
 }
 
+void ShellMenuPanel::addQuickAddShortcut(QuickAddShortcutController& controller) {
+    m_quickAdd = new ShellMenuRow(QString(), this);
+    addRow(m_quickAdd);
+    showQuickAddShortcut(controller);
+    connect(&controller, &QuickAddShortcutController::changed, m_quickAdd,
+            [this, &controller] { showQuickAddShortcut(controller); });
+    // Texts follow the language; the row has no retranslation of its own.
+    connect(m_quickAdd, &QAbstractButton::clicked, this, [this, &controller] {
+        fireAndForget(flipQuickAddShortcut(controller, window()), "switching the quick-add key");
+    });
+}
+
+void ShellMenuPanel::showQuickAddShortcut(const QuickAddShortcutController& controller) {
+    m_quickAdd->setText(I18n::t(QStringLiteral("quickAdd.shortcut.menu")));
+    m_quickAdd->setHint(keyText(controller.key()));
+    m_quickAdd->setChecked(controller.isOn());
+    m_quickAdd->setEnabled(!controller.isBusy());
+}
+
+void offerQuickAddShortcut(QWidget* window, QuickAddShortcutController* controller) {
+    window->setProperty(kQuickAddProperty, QVariant::fromValue<QObject*>(controller));
+}
+
 LayerHandle openShellMenu(QWidget* window, QRect button, bool autostart,
                           std::function<void()> about, std::function<void()> updates,
                           std::function<void()> toggleAutostart, std::function<void()> onClosed) {
@@ -126,6 +206,9 @@ LayerHandle openShellMenu(QWidget* window, QRect button, bool autostart,
     });
     options.key = QStringLiteral("plodwise.shellMenu");
     options.onClosed = std::move(onClosed);
+    if (auto* quickAdd = qobject_cast<QuickAddShortcutController*>(
+            window->property(kQuickAddProperty).value<QObject*>()))
+        panel->addQuickAddShortcut(*quickAdd);
     const LayerHandle layer = host->addLayer(panel, options);
     QObject::connect(panel, &ShellMenuPanel::aboutChosen, panel, [layer, about] {
         layer.close();

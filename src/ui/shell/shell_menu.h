@@ -8,6 +8,8 @@
 
 namespace plodwise {
 
+class QuickAddShortcutController;
+
 // A row of the shell menu: an icon, or the check box of a switch, and a label.
 class ShellMenuRow : public HoverButton {
     Q_OBJECT
@@ -19,6 +21,9 @@ public:
     explicit ShellMenuRow(const QString& label, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
+    // A muted text at the right end of the row, such as the key of a shortcut.
+    void setHint(const QString& hint);
+    QString hint() const { return m_hint; }
 
 protected:
     QRectF bodyRect() const override;
@@ -29,9 +34,11 @@ protected:
 
 private:
     const char* m_icon = nullptr;
+    QString m_hint;
 };
 
-// The title bar's menu: About, Check for Updates, Launch at startup.
+// The title bar's menu: About, Check for Updates, Launch at startup and, where the program
+// offers it, the quick-add shortcut.
 class ShellMenuPanel : public MenuPanel {
     Q_OBJECT
 
@@ -44,9 +51,22 @@ signals:
     void updatesChosen();
     void autostartToggled();
 
+public:
+    // The switch of the system-wide quick-add key, below the others; it follows the controller
+    // and a press turns the key on or off.
+    void addQuickAddShortcut(QuickAddShortcutController& controller);
+    ShellMenuRow* quickAddShortcutRow() const { return m_quickAdd; }
+
 private:
+    void showQuickAddShortcut(const QuickAddShortcutController& controller);
+
     ShellMenuRow* m_autostart;
+    ShellMenuRow* m_quickAdd = nullptr;
 };
+
+// Makes the shell menu of `window` offer the quick-add key's switch (the program calls it once
+// it has both).
+void offerQuickAddShortcut(QWidget* window, QuickAddShortcutController* controller);
 
 // Opens the menu below the title bar's menu button (`button` in global coordinates).
 // `onClosed` runs once the menu has gone, however it went.
