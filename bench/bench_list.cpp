@@ -1,9 +1,11 @@
 // The day's list at thousands of tasks, against a throw-away plodwise-server.
 //
 // Out of process, under Xvfb (the program as a user starts it, 5 runs each, medians):
-//   with 1,000 and 5,000 tasks, launch until the list has been painted, resident memory 3 s
-//   after launch, and CPU time from launch until 3 s after the list was painted; the minimal
-//   Qt Widgets window measured the same way (to its first frame).
+//   with 1,000 and 5,000 tasks, launch until the list has been painted, and resident memory
+//   and CPU time 3 s after that; the floor measured the same way (to its first frame): a bare
+//   Qt Widgets window showing 1,000 and 5,000 text labels. Then the program left idle for
+//   30 s with 5,000 tasks (one with a reminder hours away): how often it woke up, read from
+//   outside.
 // In process (offscreen, the home screen over the program's state):
 //   a click on a check box posted the moment the list first shows (1,000 tasks), until its
 //   tick is painted; a check-off with 2,000 tasks, from the click to the repainted frame;
@@ -21,6 +23,7 @@
 #include "theme/app_theme.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -65,6 +68,9 @@ void addTasks(QNetworkAccessManager& http, const QString& api, const QByteArray&
                          {"dueDate", today.addDays(offset).toString(Qt::ISODate)}};
         if (i % 6 == 0)
             body.insert("description", QStringLiteral("Notes for task %1").arg(i));
+        // One reminder, far from due: an idle program must not poll for it.
+        if (i == 0)
+            body.insert("reminderAt", QDateTime::currentMSecsSinceEpoch() + 20 * 3'600'000LL);
         request(http, "POST", QUrl(api + "/tasks"), token, body);
     }
 }
@@ -73,6 +79,17 @@ void printRun(const char* what, const Run& r) {
     std::printf("  %-34s shown %6lld ms   memory %6.1f MiB   CPU %6.0f ms\n", what,
                 static_cast<long long>(r.shownMs), r.rssMiB, r.cpuMs);
     std::fflush(stdout);
+}
+
+// One line of the memory table: the floor beside the program, medians with their spread.
+void printMemoryRow(const char* what, const std::vector<Run>& floor,
+                    const std::vector<Run>& program) {
+    const double f = medianRun(floor).rssMiB;
+    const double p = medianRun(program).rssMiB;
+    const auto [f0, f1] = rssSpread(floor);
+    const auto [p0, p1] = rssSpread(program);
+    std::printf("  %-13s %6.1f MiB (%.1f–%.1f)   %6.1f MiB (%.1f–%.1f)   %5.2f\n", what, f, f0, f1,
+                p, p0, p1, p / f);
 }
 
 // --- In process -------------------------------------------------------------------------
@@ -205,12 +222,15 @@ int main(int argc, char** argv) {
     constexpr int kRuns = 5;
     std::printf("Out of process, under Xvfb, median of %d:\n", kRuns);
     std::vector<Run> minimalRuns;
-    for (int i = 0; i < kRuns; ++i)
-        minimalRuns.push_back(measure(minimal, env, "first-frame", 0));
-    printRun("minimal Qt Widgets window", medianRun(minimalRuns));
+    std::vector<Run> floor1k;
     std::vector<Run> runs1k;
-    for (int i = 0; i < kRuns; ++i)
+    for (int i = 0; i < kRuns; ++i) {
+        minimalRuns.push_back(measure(minimal, env, "first-frame", 0));
+        floor1k.push_back(measure(minimal, env, "first-frame", 0, {"1000"}));
         runs1k.push_back(measure(program, env, "list-shown", 1000));
+    }
+    printRun("minimal Qt Widgets window", medianRun(minimalRuns));
+    printRun("floor: window with 1,000 labels", medianRun(floor1k));
     printRun("Plodwise, 1,000 tasks", medianRun(runs1k));
 
     // In process: a click posted the moment the list first shows, until the check-off is in
@@ -238,11 +258,34 @@ int main(int argc, char** argv) {
     }
 
     addTasks(http, api, token, 1000, 4000);
+    std::vector<Run> floor5k;
     std::vector<Run> runs5k;
-    for (int i = 0; i < kRuns; ++i)
+    for (int i = 0; i < kRuns; ++i) {
+        floor5k.push_back(measure(minimal, env, "first-frame", 0, {"5000"}));
         runs5k.push_back(measure(program, env, "list-shown", 5000));
+    }
     std::printf("\n");
+    printRun("floor: window with 5,000 labels", medianRun(floor5k));
     printRun("Plodwise, 5,000 tasks", medianRun(runs5k));
+
+    std::printf("\nResident memory 3 s after the first frame, median of %d (lowest–highest):\n"
+                "  %-13s %-25s %-25s %s\n",
+                kRuns, "", "floor (labels)", "Plodwise", "ratio");
+    printMemoryRow("1,000 tasks", floor1k, runs1k);
+    printMemoryRow("5,000 tasks", floor5k, runs5k);
+
+    // Idle: nothing animates and the one reminder is hours away, so nothing should wake it.
+    constexpr int kIdleSeconds = 30;
+    std::vector<Run> idle;
+    for (int i = 0; i < 3; ++i)
+        idle.push_back(measure(program, env, "list-shown", 5000, {}, kIdleSeconds));
+    const Wakeups woke = medianRun(idle).idle;
+    std::printf(
+        "\nIdle for %d s with 5,000 tasks, median of 3: the event loop woke %lld times, all "
+        "threads %lld (goal: 0)\n\n",
+        kIdleSeconds, static_cast<long long>(woke.mainThread),
+        static_cast<long long>(woke.allThreads));
+    std::fflush(stdout);
 
     // Scrolling the whole 5,000-task list, one wheel step (120 px) per frame.
     {

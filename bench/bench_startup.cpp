@@ -1,5 +1,5 @@
 // Start-up figures of the program under Xvfb: time from launch until the list of 200 tasks
-// has been painted (median of 10), and resident memory 3 s after start with the list loaded.
+// has been painted (median of 10), and resident memory 3 s after that frame with the list loaded.
 // A minimal Qt Widgets window is measured in the same run, to its first painted frame.
 //
 //   bench_startup <plodwise> <minimal_widget> <plodwise-server>
@@ -34,9 +34,9 @@ int main(int argc, char** argv) {
     std::printf("start to the painted list of 200 tasks, median of 10: Plodwise %lld ms; "
                 "minimal Qt Widgets window to its first frame %lld ms\n",
                 static_cast<long long>(medianOf(ours)), static_cast<long long>(medianOf(theirs)));
-    std::printf(
-        "resident memory 3 s after start (200 tasks): Plodwise %.1f MiB, minimal %.1f MiB\n",
-        measure(program, bed.env, "list-shown", 200).rssMiB,
-        measure(minimal, bed.env, "first-frame", 0).rssMiB);
+    std::printf("resident memory 3 s after the first frame (200 tasks): Plodwise %.1f MiB, minimal "
+                "%.1f MiB\n",
+                measure(program, bed.env, "list-shown", 200).rssMiB,
+                measure(minimal, bed.env, "first-frame", 0).rssMiB);
     return 0;
 }

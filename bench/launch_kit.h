@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -61,6 +62,43 @@ inline qint64 rssKiB(qint64 pid) {
     return -1;
 }
 
+// Voluntary context switches of each thread of the process: a thread that sleeps in its event
+// loop and is woken adds one.
+inline QMap<QString, qint64> switchesByThread(qint64 pid) {
+    QMap<QString, qint64> out;
+    for (const QString& tid : QDir(QStringLiteral("/proc/%1/task").arg(pid))
+                                  .entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(QStringLiteral("/proc/%1/task/%2/status").arg(pid).arg(tid));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                out.insert(tid, line.mid(24).trimmed().toLongLong());
+        }
+    }
+    return out;
+}
+
+struct Wakeups {
+    qint64 mainThread = -1; // the event loop's own
+    qint64 allThreads = -1; // threads that ended meanwhile are left out
+};
+
+// How often the process woke up during `seconds` while nobody touched it, read from outside.
+inline Wakeups idleWakeups(qint64 pid, int seconds) {
+    const QMap<QString, qint64> before = switchesByThread(pid);
+    QThread::sleep(seconds);
+    const QMap<QString, qint64> after = switchesByThread(pid);
+    Wakeups w{0, 0};
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        const qint64 n = it.value() - before.value(it.key(), 0);
+        w.allThreads += n;
+        if (it.key() == QString::number(pid))
+            w.mainThread = n;
+    }
+    return w;
+}
+
 inline double cpuMs(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
@@ -76,19 +114,20 @@ struct Run {
     qint64 shownMs = -1;
     double rssMiB = -1;
     double cpuMs = -1;
+    Wakeups idle;
 };
 
-// Launch until the line `mark` ("list-shown" or "first-frame"), memory 3 s after launch, CPU
-// until 3 s after the mark. A list that shows anything but `expectedTasks` loaded counts as no
-// start.
+// Launch until the line `mark` ("list-shown" or "first-frame"), then memory and CPU 3 s after
+// the mark; with `idleSeconds`, also the wake-ups over that long once 5 s more have passed. A
+// list that shows anything but `expectedTasks` loaded counts as no start.
 inline Run measure(const QString& program, const QProcessEnvironment& env, const QByteArray& mark,
-                   qint64 expectedTasks) {
+                   qint64 expectedTasks, const QStringList& args = {}, int idleSeconds = 0) {
     Run run;
     QProcess p;
     p.setProcessEnvironment(env);
     QElapsedTimer t;
     t.start();
-    p.start(program, {});
+    p.start(program, args);
     QByteArray out;
     while (p.waitForReadyRead(60000)) {
         out += p.readAll();
@@ -104,14 +143,14 @@ inline Run measure(const QString& program, const QProcessEnvironment& env, const
             break;
         }
     }
-    const qint64 shownAt = t.elapsed();
-    if (t.elapsed() < 3000)
-        QThread::msleep(3000 - t.elapsed());
+    const qint64 readAt = t.elapsed() + 3000;
+    QThread::msleep(std::max<qint64>(0, readAt - t.elapsed()));
     run.rssMiB = rssKiB(p.processId()) / 1024.0;
-    const qint64 cpuAt = shownAt + 3000;
-    if (t.elapsed() < cpuAt)
-        QThread::msleep(cpuAt - t.elapsed());
     run.cpuMs = cpuMs(p.processId());
+    if (idleSeconds > 0) {
+        QThread::sleep(5);
+        run.idle = idleWakeups(p.processId(), idleSeconds);
+    }
     p.kill();
     p.waitForFinished();
     return run;
@@ -127,12 +166,25 @@ inline Run medianRun(const std::vector<Run>& runs) {
     std::vector<qint64> shown;
     std::vector<double> rss;
     std::vector<double> cpu;
+    std::vector<qint64> mainWake;
+    std::vector<qint64> allWake;
     for (const Run& r : runs) {
         shown.push_back(r.shownMs);
         rss.push_back(r.rssMiB);
         cpu.push_back(r.cpuMs);
+        mainWake.push_back(r.idle.mainThread);
+        allWake.push_back(r.idle.allThreads);
     }
-    return {medianOf(shown), medianOf(rss), medianOf(cpu)};
+    return {medianOf(shown), medianOf(rss), medianOf(cpu), {medianOf(mainWake), medianOf(allWake)}};
+}
+
+// The lowest and highest memory reading of the runs.
+inline std::pair<double, double> rssSpread(const std::vector<Run>& runs) {
+    std::vector<double> rss;
+    for (const Run& r : runs)
+        rss.push_back(r.rssMiB);
+    std::sort(rss.begin(), rss.end());
+    return rss.empty() ? std::pair{-1.0, -1.0} : std::pair{rss.front(), rss.back()};
 }
 
 // An Xvfb display, a plodwise-server on a free port with its data in a temporary folder, and

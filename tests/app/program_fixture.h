@@ -87,6 +87,9 @@ public:
         plodwise::Program::Options options{settings(), nullptr, true, nullptr};
         options.clock = &clock;
         options.periods.reminderTick = std::chrono::milliseconds(20);
+        // The test clock jumps behind the timers' backs: look again every 20 ms, as after a
+        // computer's sleep.
+        options.periods.reminderLongestWait = std::chrono::milliseconds(20);
         return options;
     }
 

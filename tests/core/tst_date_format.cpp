@@ -78,6 +78,40 @@ private slots:
     void invalidDateGivesEmptyText() {
         QCOMPARE(dateformat::bySkeleton(QDate(), "yMMMd", "en"), QString());
     }
+
+    // The first screen's shapes are written without ICU; they must read exactly as ICU writes
+    // them, for every day of a leap year (all months and weekdays) and years far apart.
+    void firstScreenShapesMatchIcu_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("skeleton");
+        for (const char* locale : {"en", "ja", "zh_CN", "ko", "es", "pt_BR"}) {
+            for (const char* skeleton : {"yMMMMEEEEd", "MMMd", "EEEE", "E"})
+                QTest::addRow("%s %s", locale, skeleton) << locale << skeleton;
+        }
+    }
+    void firstScreenShapesMatchIcu() {
+        QFETCH(QString, locale);
+        QFETCH(QString, skeleton);
+        QList<QDate> days;
+        for (QDate d(2024, 1, 1); d.year() == 2024; d = d.addDays(1))
+            days << d;
+        days << QDate(1, 1, 1) << QDate(1582, 10, 4) << QDate(1582, 10, 15) << QDate(1970, 1, 1)
+             << QDate(2100, 2, 28) << QDate(9999, 12, 31) << QDate(10000, 1, 1);
+        for (const QDate& day : days) {
+            QCOMPARE(dateformat::bySkeleton(day, skeleton, locale),
+                     dateformat::bySkeletonWithIcu(day, skeleton, locale));
+        }
+    }
+
+    void shapesWithoutATableEntryStillFormat() {
+        // Not on the first screen: through ICU, in the same call.
+        QCOMPARE(dateformat::bySkeleton(QDate(2025, 3, 7), "MMMEd", "ko"),
+                 dateformat::bySkeletonWithIcu(QDate(2025, 3, 7), "MMMEd", "ko"));
+        QCOMPARE(dateformat::bySkeleton(QDate(2025, 3, 7), "yMMMMEEEEd", "fr"),
+                 QStringLiteral("vendredi 7 mars 2025"));
+        QCOMPARE(dateformat::bySkeleton(QDate(-44, 3, 15), "yMMMMEEEEd", "en"),
+                 dateformat::bySkeletonWithIcu(QDate(-44, 3, 15), "yMMMMEEEEd", "en"));
+    }
 };
 
 QTEST_GUILESS_MAIN(DateFormatTest)

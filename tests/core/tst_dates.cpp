@@ -80,6 +80,21 @@ private slots:
         QTest::newRow("one-digit month") << "2025-3-07" << QDate();
         QTest::newRow("trailing break") << "2025-01-01\n" << QDate();
         QTest::newRow("words") << "soon" << QDate();
+        QTest::newRow("hour only") << "2022-07-24T12" << d;
+        QTest::newRow("hour and UTC") << "2022-07-24 12Z" << d;
+        QTest::newRow("offset without colon") << "2022-07-24T12:30+0200" << d;
+        QTest::newRow("offset hours only") << "2022-07-24T12:30-05" << d;
+        QTest::newRow("decimal comma") << "2022-07-24T12:30:15,5" << d;
+        QTest::newRow("fraction without digits") << "2022-07-24T12:30:15." << QDate();
+        QTest::newRow("offset cut short") << "2022-07-24T12:30+02:" << QDate();
+        QTest::newRow("offset of three digits") << "2022-07-24T12:30+021" << QDate();
+        QTest::newRow("separator without time") << "2022-07-24T" << QDate();
+        QTest::newRow("one minute digit") << "2022-07-24T12:3" << QDate();
+        QTest::newRow("lower-case t") << "2022-07-24t12:30" << QDate();
+        QTest::newRow("trailing space") << "2022-07-24T12:30Z " << QDate();
+        QTest::newRow("wide digits") << QString::fromUtf8("\uFF12022-07-24") << QDate();
+        QTest::newRow("short") << "2022-07-2" << QDate();
+        QTest::newRow("slashes") << "2022/07/24" << QDate();
     }
     void parseIsoDateTakesRealDatesAndTimes() {
         QFETCH(QString, text);

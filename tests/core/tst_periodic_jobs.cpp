@@ -90,6 +90,59 @@ private slots:
         f.app->reminders().stopRinging(2);
     }
 
+    // The tick is armed for the list's next reminder, not run at intervals: an idle program
+    // is not woken while nothing is due.
+    void theTickWaitsForTheNextReminder() {
+        StateFixture f;
+        QJsonObject soon = StateFixture::task(1);
+        soon.insert("reminderAt", berlinAt(2025, 3, 10, 9, 1, 30).toMSecsSinceEpoch());
+        QJsonObject later = StateFixture::task(2);
+        later.insert("reminderAt", berlinAt(2025, 3, 10, 18, 0).toMSecsSinceEpoch());
+        f.signedInWith({later, soon});
+        f.app->jobs().start();
+        QVERIFY(f.app->jobs().tickRunning());
+        QCOMPARE(f.app->jobs().tickWait(), std::chrono::seconds(90));
+
+        // Hours off: armed for the longest wait only.
+        f.app->tasks().holder().setData({Task::fromJson(later)});
+        QCOMPARE(f.app->jobs().tickWait(), std::chrono::minutes(4));
+
+        // Due already (held back, say): looked at again at the tick's period.
+        f.clock.setNow(berlinAt(2025, 3, 10, 18, 0));
+        f.app->tasks().holder().setData({Task::fromJson(later)});
+        QCOMPARE(f.app->jobs().tickWait(), std::chrono::seconds(5));
+    }
+
+    // At the change of date the screen is told once; a capped wake on the same day says nothing.
+    void theDayTimerSaysWhenTheDateChanges() {
+        PeriodicJobs::Periods periods;
+        periods.dayLongestWait = milliseconds(20);
+        StateFixture f({}, periods);
+        f.signedInWith({StateFixture::task(1)});
+        QSignalSpy changed(&f.app->jobs(), &PeriodicJobs::dayChanged);
+        f.app->jobs().start();
+        QVERIFY(f.app->jobs().dayTimerRunning());
+        QCOMPARE(f.app->jobs().dayWait(), milliseconds(20));
+        testing::waitPast(milliseconds(60));
+        QCOMPARE(changed.size(), 0);
+
+        f.clock.setNow(berlinAt(2025, 3, 11, 0, 0, 1));
+        QVERIFY(changed.wait());
+        testing::waitPast(milliseconds(60));
+        QCOMPARE(changed.size(), 1);
+        f.app->jobs().stop();
+        QVERIFY(!f.app->jobs().dayTimerRunning());
+    }
+
+    void theDayTimerWaitsForMidnight() {
+        PeriodicJobs::Periods periods;
+        periods.dayLongestWait = std::chrono::hours(48);
+        StateFixture f({}, periods);
+        f.signedInWith({StateFixture::task(1)});
+        f.app->jobs().start();
+        QCOMPARE(f.app->jobs().dayWait(), std::chrono::hours(15) + milliseconds(1));
+    }
+
     // Started while the server cannot answer, the list loads by itself once it can: each
     // failed load waits twice as long as the one before it, up to the cap.
     void aFailedLoadIsTriedAgainWithGrowingWaitsUntilTheListShows() {

@@ -44,6 +44,9 @@ private slots:
         QTest::newRow("trailing break") << day << "09:05\n" << QDateTime();
         QTest::newRow("hour 24") << day << "24:00" << QDateTime();
         QTest::newRow("minute 60") << day << "12:60" << QDateTime();
+        QTest::newRow("three hour digits") << day << "009:05" << QDateTime();
+        QTest::newRow("no hour") << day << ":05" << QDateTime();
+        QTest::newRow("two hour digits, one minute digit") << day << "09:5" << QDateTime();
         QTest::newRow("empty") << day << "" << QDateTime();
         QTest::newRow("other digits") << day << "\u0660\u0669:\u0660\u0665" << QDateTime();
         if (testzone::is("Europe/Berlin")) {

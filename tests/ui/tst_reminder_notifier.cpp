@@ -201,6 +201,29 @@ private slots:
                  qPrintable(failed[0][0].toString()));
     }
 
+    // The sound output lives in a module loaded on the first chime; a missing module is
+    // reported like any other fault, and the real one is found and used.
+    void soundEffectPlayerLoadsItsModuleOnFirstPlay() {
+        {
+            plodwise::SoundEffectPlayer::setModuleFolders({});
+            plodwise::SoundEffectPlayer player(QUrl("qrc:/assets/reminder_chime.wav"));
+            QSignalSpy failed(&player, &plodwise::ChimePlayer::failed);
+            player.play();
+            QCOMPARE(failed.size(), 1);
+            QVERIFY2(failed[0][0].toString().startsWith("cannot load the sound module"),
+                     qPrintable(failed[0][0].toString()));
+        }
+        plodwise::SoundEffectPlayer::setModuleFolders({PLODWISE_CHIME_MODULE_DIR});
+        plodwise::SoundEffectPlayer player(QUrl("qrc:/assets/reminder_chime.wav"));
+        QSignalSpy failed(&player, &plodwise::ChimePlayer::failed);
+        player.play();
+        // Without a sound card the module itself says so; it must have been loaded to say it.
+        QCOMPARE(player.findChildren<QObject*>().size(), 1);
+        for (const QList<QVariant>& f : failed)
+            QVERIFY2(!f[0].toString().contains("module"), qPrintable(f[0].toString()));
+        player.stop();
+    }
+
     void initTwiceContactsTheServiceOnce() {
         FakeNotifications fake;
         serve(fake);

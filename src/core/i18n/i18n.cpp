@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 namespace plodwise {
 namespace {
@@ -112,19 +111,29 @@ QString I18n::t(const QString& key, const QVariantHash& params) {
         return key;
     if (params.isEmpty())
         return *it;
-    static const QRegularExpression placeholder(QStringLiteral(R"(\{([A-Za-z0-9_]+)\})"));
+    // A plain scan for {name}: the program's first screen needs no regular expression engine.
+    const QString& text = *it;
+    const auto isNameChar = [](QChar c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+               c == u'_';
+    };
     QString out;
     qsizetype done = 0;
-    for (auto m = placeholder.globalMatch(*it); m.hasNext();) {
-        const auto match = m.next();
-        const auto value = params.constFind(match.captured(1));
+    for (qsizetype open = text.indexOf(u'{'); open >= 0; open = text.indexOf(u'{', open + 1)) {
+        qsizetype end = open + 1;
+        while (end < text.size() && isNameChar(text[end]))
+            ++end;
+        if (end == open + 1 || end >= text.size() || text[end] != u'}')
+            continue;
+        const auto value = params.constFind(text.mid(open + 1, end - open - 1));
         if (value == params.constEnd())
             continue;
-        out += QStringView(*it).mid(done, match.capturedStart() - done);
+        out += QStringView(text).mid(done, open - done);
         out += value->toString();
-        done = match.capturedEnd();
+        done = end + 1;
+        open = end;
     }
-    out += QStringView(*it).mid(done);
+    out += QStringView(text).mid(done);
     return out;
 }
 

@@ -2,7 +2,6 @@
 
 #include "logic/dates.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 
 namespace plodwise {
@@ -12,13 +11,24 @@ namespace {
 constexpr qint64 kRescheduleMarginMs = 30'000;
 constexpr int kCandidateDays = 367;
 
+// "H:MM" or "HH:MM", scanned by hand (no regular expression engine at start).
 std::optional<QTime> parseHHMM(const QString& hhmm) {
-    static const QRegularExpression pattern(QStringLiteral(R"(^([0-9]{1,2}):([0-9]{2})\z)"));
-    const auto m = pattern.match(hhmm);
-    if (!m.hasMatch())
+    const auto digit = [&hhmm](qsizetype i) {
+        return i < hhmm.size() && hhmm[i] >= u'0' && hhmm[i] <= u'9' ? hhmm[i].unicode() - u'0'
+                                                                     : -1;
+    };
+    const qsizetype colon = hhmm.indexOf(u':');
+    if (colon < 1 || colon > 2 || hhmm.size() != colon + 3)
         return std::nullopt;
-    const int hour = m.captured(1).toInt();
-    const int minute = m.captured(2).toInt();
+    int hour = 0;
+    for (qsizetype i = 0; i < colon; ++i) {
+        if (digit(i) < 0)
+            return std::nullopt;
+        hour = hour * 10 + digit(i);
+    }
+    if (digit(colon + 1) < 0 || digit(colon + 2) < 0)
+        return std::nullopt;
+    const int minute = digit(colon + 1) * 10 + digit(colon + 2);
     if (hour > 23 || minute > 59)
         return std::nullopt;
     return QTime(hour, minute);

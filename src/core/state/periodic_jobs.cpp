@@ -1,6 +1,7 @@
 #include "state/periodic_jobs.h"
 
 #include "logic/reminder_logic.h"
+#include "logic/wake_times.h"
 #include "state/app_state.h"
 #include "state/fire_and_forget.h"
 
@@ -29,11 +30,19 @@ PeriodicJobs::PeriodicJobs(AppState& app, Periods periods)
     : m_app(app)
     , m_periods(periods)
     , m_nextReloadWait(periods.reloadFirst) {
-    m_tick.setInterval(periods.reminderTick);
+    // Armed for the next reminder rather than ticking; precise, as a reminder is due to the
+    // second.
+    m_tick.setSingleShot(true);
+    m_tick.setTimerType(Qt::PreciseTimer);
     m_drain.setInterval(periods.drain);
     m_reload.setSingleShot(true);
     m_holdBound.setSingleShot(true);
-    connect(&m_tick, &QTimer::timeout, this, &PeriodicJobs::tick);
+    m_day.setSingleShot(true);
+    connect(&m_tick, &QTimer::timeout, this, [this] {
+        tick();
+        updateTick();
+    });
+    connect(&m_day, &QTimer::timeout, this, &PeriodicJobs::onDayTimer);
     connect(&m_drain, &QTimer::timeout, this, &PeriodicJobs::drain);
     connect(&m_reload, &QTimer::timeout, this, &PeriodicJobs::reload);
     connect(&m_holdBound, &QTimer::timeout, this, &PeriodicJobs::releaseReminders);
@@ -49,6 +58,8 @@ void PeriodicJobs::start() {
             &PeriodicJobs::updateDrain);
     updateTick();
     updateReload();
+    m_today = m_app.clock().now().date();
+    armDay();
     // Until a replay has found the queue empty, it may hold operations from an earlier run.
     m_drain.start();
     QTimer::singleShot(0, this, [this] {
@@ -66,17 +77,34 @@ void PeriodicJobs::stop() {
     m_tick.stop();
     m_drain.stop();
     m_reload.stop();
+    m_day.stop();
+}
+
+void PeriodicJobs::armDay() {
+    m_day.start(nextDayWake(m_app.clock(), m_periods.dayLongestWait));
+}
+
+void PeriodicJobs::onDayTimer() {
+    const QDate today = m_app.clock().now().date();
+    armDay();
+    if (today != m_today) {
+        m_today = today;
+        emit dayChanged();
+    }
 }
 
 void PeriodicJobs::updateTick() {
+    if (!m_started)
+        return;
     const QList<Task>* list = m_app.tasks().holder().peek().valueOrNull();
-    const bool needed = list && std::any_of(list->cbegin(), list->cend(), [](const Task& t) {
-                            return t->reminderAt.has_value();
-                        });
-    if (!needed)
+    const std::optional<std::chrono::milliseconds> wait =
+        list ? reminderWake(*list, m_app.clock().nowMs(),
+                            {m_periods.reminderTick, m_periods.reminderLongestWait})
+             : std::nullopt;
+    if (wait)
+        m_tick.start(*wait);
+    else
         m_tick.stop();
-    else if (!m_tick.isActive())
-        m_tick.start();
 }
 
 void PeriodicJobs::updateDrain(int queued) {

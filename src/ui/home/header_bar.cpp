@@ -10,7 +10,9 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QPainter>
+#include <QtMath>
 
 namespace plodwise {
 namespace {
@@ -20,6 +22,31 @@ constexpr int kBrandGap = 10;
 // The pill and the account button leave this much of the left for the logo and brand.
 constexpr int kBrandRoom = 140;
 constexpr int kControlSpacing = 10;
+
+// The logo kept at the size it is drawn, not at the asset's 512 px, which holds a megabyte for
+// a 26 px picture. It is scaled down once exactly as the header used to draw it (smooth
+// transform), so it looks the same, and the full-size decode is freed at once.
+QPixmap headerLogo(int size, qreal dpr) {
+    static QPixmap cached;
+    const int pixels = qCeil(size * dpr);
+    if (cached.isNull() || cached.width() != pixels) {
+        QImageReader reader(QStringLiteral(":/assets/app_logo.png"), "png");
+        // Straight to Qt's own PNG reader: guessing the format would load every image plug-in
+        // (jpeg, gif, ico, …) first to ask each one.
+        reader.setAutoDetectImageFormat(false);
+        const QImage full = reader.read();
+        QImage small(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+        small.setDevicePixelRatio(dpr);
+        small.fill(Qt::transparent);
+        QPainter p(&small);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRect(0, 0, size, size), full);
+        p.end();
+        cached = QPixmap::fromImage(small);
+    }
+    return cached;
+}
 
 } // namespace
 
@@ -68,9 +95,9 @@ void HeaderBar::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.fillRect(QRect(0, height() - 1, width(), 1), theme::cardOutline);
-    static const QPixmap logo(QStringLiteral(":/assets/app_logo.png"));
     const int logoSize = theme::headerLogoSize;
-    p.drawPixmap(QRect(kSidePadding, (height() - logoSize) / 2, logoSize, logoSize), logo);
+    p.drawPixmap(QRect(kSidePadding, (height() - logoSize) / 2, logoSize, logoSize),
+                 headerLogo(logoSize, devicePixelRatioF()));
     const QFont brand = theme::uiFont(theme::brandFontSize, QFont::DemiBold);
     p.setFont(brand);
     const QFontMetrics fm(brand);

@@ -19,6 +19,7 @@
 #include "theme/metrics.h"
 #include "theme/palette.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -168,6 +169,8 @@ HomeScreen::HomeScreen(AppState& app, QWidget* parent)
     connect(&m_app.locale(), &LocaleController::changed, this, &HomeScreen::redraw);
 
     connect(&m_app.jobs(), &PeriodicJobs::remindersDue, this, &HomeScreen::showReminderCard);
+    // At midnight the sections and the hero's date move to the new day.
+    connect(&m_app.jobs(), &PeriodicJobs::dayChanged, this, &HomeScreen::redraw);
 
     redraw();
     onGateChanged();

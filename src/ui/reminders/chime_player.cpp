@@ -1,9 +1,9 @@
 #include "reminders/chime_player.h"
 
-#include <QAudioDevice>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
-#include <QMediaDevices>
-#include <QSoundEffect>
+#include <QLibrary>
 
 namespace plodwise {
 
@@ -18,67 +18,66 @@ QString localPath(const QUrl& url) {
     return {};
 }
 
+using CreateChime = QObject* (*)(const QUrl*, QObject*);
+
+QStringList& moduleFolders() {
+    static QStringList folders;
+    return folders;
+}
+
+// The sound module: beside the program (the build tree), or where the package installs it.
+CreateChime chimeFactory(QString* error) {
+    static CreateChime factory = nullptr;
+    if (factory)
+        return factory;
+    const QString appDir = QCoreApplication::applicationDirPath();
+    QStringList folders = moduleFolders();
+    folders << appDir << appDir + QStringLiteral("/../lib/plodwise");
+    QStringList tried;
+    for (const QString& folder : folders) {
+        QLibrary module(QDir(folder).filePath(QStringLiteral("plodwise_chime")));
+        factory = reinterpret_cast<CreateChime>(module.resolve("plodwise_create_chime"));
+        if (factory)
+            return factory;
+        tried << module.errorString();
+    }
+    *error = QStringLiteral("cannot load the sound module: ") + tried.join(QStringLiteral("; "));
+    return nullptr;
+}
+
 } // namespace
+
+void SoundEffectPlayer::setModuleFolders(const QStringList& folders) {
+    moduleFolders() = folders;
+}
 
 SoundEffectPlayer::SoundEffectPlayer(QUrl source, QObject* parent)
     : ChimePlayer(parent)
     , m_source(std::move(source)) {}
 
 void SoundEffectPlayer::stop() {
-    m_playWhenLoaded = false;
-    if (m_effect)
-        m_effect->stop();
+    if (m_output)
+        QMetaObject::invokeMethod(m_output, "stop");
 }
 
 void SoundEffectPlayer::play() {
-    // QSoundEffect itself stays silent on both faults, so they are caught here.
+    // QSoundEffect itself stays silent on a missing file, so it is caught here.
     const QString path = localPath(m_source);
     if (!path.isEmpty() && !QFileInfo::exists(path)) {
-        fail(QStringLiteral("sound asset not found: %1").arg(m_source.toString()));
+        emit failed(QStringLiteral("sound asset not found: %1").arg(m_source.toString()));
         return;
     }
-    if (QMediaDevices::defaultAudioOutput().isNull()) {
-        fail(QStringLiteral("no audio output device"));
-        return;
+    if (!m_output) {
+        QString error;
+        const CreateChime create = chimeFactory(&error);
+        if (!create) {
+            emit failed(error);
+            return;
+        }
+        m_output = create(&m_source, this);
+        connect(m_output, SIGNAL(failed(QString)), this, SIGNAL(failed(QString)));
     }
-    if (!m_effect) {
-        m_effect = new QSoundEffect(this);
-        connect(m_effect, &QSoundEffect::statusChanged, this, &SoundEffectPlayer::onStatusChanged);
-        m_effect->setSource(m_source);
-    }
-    switch (m_effect->status()) {
-    case QSoundEffect::Ready:
-        m_effect->play();
-        break;
-    case QSoundEffect::Error:
-        fail(QStringLiteral("cannot load sound %1").arg(m_source.toString()));
-        break;
-    case QSoundEffect::Null:
-    case QSoundEffect::Loading:
-        m_playWhenLoaded = true;
-        break;
-    }
-}
-
-void SoundEffectPlayer::onStatusChanged() {
-    if (!m_playWhenLoaded)
-        return;
-    if (m_effect->status() == QSoundEffect::Ready) {
-        m_playWhenLoaded = false;
-        m_effect->play();
-    } else if (m_effect->status() == QSoundEffect::Error) {
-        fail(QStringLiteral("cannot load sound %1").arg(m_source.toString()));
-    }
-}
-
-void SoundEffectPlayer::fail(const QString& error) {
-    m_playWhenLoaded = false;
-    if (m_effect && m_effect->status() == QSoundEffect::Error) {
-        // A fresh effect on the next play gets another chance to load the sound.
-        m_effect->deleteLater();
-        m_effect = nullptr;
-    }
-    emit failed(error);
+    QMetaObject::invokeMethod(m_output, "play");
 }
 
 } // namespace plodwise

@@ -2,9 +2,8 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
-
-class QSoundEffect;
 
 namespace plodwise {
 
@@ -22,7 +21,8 @@ signals:
     void failed(const QString& error);
 };
 
-// The real player: one QSoundEffect on the source, created on first use.
+// The real player: one QSoundEffect on the source, in a module loaded on the first play so
+// that the audio libraries stay out of memory until a reminder rings.
 class SoundEffectPlayer : public ChimePlayer {
     Q_OBJECT
 public:
@@ -31,13 +31,13 @@ public:
     void stop() override;
     void play() override;
 
-private:
-    void onStatusChanged();
-    void fail(const QString& error);
+    // Folders searched for the module before the program's own (for programs that are not
+    // the installed one, such as tests).
+    static void setModuleFolders(const QStringList& folders);
 
+private:
     QUrl m_source;
-    QSoundEffect* m_effect = nullptr;
-    bool m_playWhenLoaded = false;
+    QObject* m_output = nullptr; // the module's player, a child
 };
 
 } // namespace plodwise
