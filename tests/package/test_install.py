@@ -396,6 +396,15 @@ class Commands(unittest.TestCase):
             self.assertRegex(help_text.stdout, r"^Usage: (/usr/bin/)?%s " % name)
         self.assertIn("--config", run(["/usr/bin/plodwise-server", "--help"], env=bare).stdout)
 
+    def test_the_chime_module_is_where_the_program_looks_and_finds_its_libraries(self):
+        # The program loads it from ../lib/plodwise/modules beside itself on the first chime.
+        module = "/usr/lib/plodwise/modules/libplodwise_chime.so"
+        self.assertTrue(os.path.isfile(module), module)
+        linked = run(["ldd", module], env={"PATH": "/usr/bin:/bin"})
+        self.assertEqual(linked.returncode, 0, linked.stdout)
+        self.assertIn("libQt6Multimedia", linked.stdout)
+        self.assertNotIn("not found", linked.stdout)
+
     def test_manual_pages_are_found_by_man(self):
         for page, section in (("plodwise", "1"), ("plodwise-server", "8")):
             found = run(["man", "-w", section, page])

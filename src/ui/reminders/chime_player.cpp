@@ -32,7 +32,7 @@ CreateChime chimeFactory(QString* error) {
         return factory;
     const QString appDir = QCoreApplication::applicationDirPath();
     QStringList folders = moduleFolders();
-    folders << appDir << appDir + QStringLiteral("/../lib/plodwise");
+    folders << appDir << appDir + QStringLiteral("/../lib/plodwise/modules");
     QStringList tried;
     for (const QString& folder : folders) {
         QLibrary module(QDir(folder).filePath(QStringLiteral("plodwise_chime")));
