@@ -10,6 +10,8 @@ namespace plodwise {
 namespace {
 
 constexpr qreal kSigma = 90;
+// The glows are drawn this many times smaller than shown.
+constexpr int kShrink = 4;
 constexpr qreal kOpacity = 0.22;
 constexpr qreal kBlueSize = 460;
 constexpr qreal kVioletSize = 540;
@@ -68,13 +70,32 @@ qreal AmbientBackground::blurredDisc(qreal radius, qreal sigma, qreal distance) 
 }
 
 void AmbientBackground::render() {
+    // The glows are gradients a hundred pixels wide: drawn at a quarter of the size and scaled
+    // up smoothly they look the same, and the costly part (the gradients) takes a sixteenth.
     const qreal dpr = devicePixelRatioF();
-    m_cache = QPixmap((QSizeF(size()) * dpr).toSize());
+    const QSize full = (QSizeF(size()) * dpr).toSize();
+    const QSize small((full.width() + kShrink - 1) / kShrink,
+                      (full.height() + kShrink - 1) / kShrink);
+    QImage glows(small, QImage::Format_RGB32);
+    glows.fill(theme::pageBackground);
+    {
+        QPainter p(&glows);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(dpr / kShrink, dpr / kShrink);
+        paintOrb(p, blueOrb(), theme::accentBlue);
+        paintOrb(p, violetOrb(), theme::accentViolet);
+    }
+    // Scrolling repaints the whole body, so each frame must be a plain copy: the glows are
+    // scaled up once per size into a picture of the body's size.
+    QImage backdrop(full, QImage::Format_RGB32);
+    {
+        QPainter p(&backdrop);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(0, 0, full.width(), full.height()), glows,
+                    QRectF(0, 0, full.width() / qreal(kShrink), full.height() / qreal(kShrink)));
+    }
+    m_cache = QPixmap::fromImage(std::move(backdrop));
     m_cache.setDevicePixelRatio(dpr);
-    m_cache.fill(theme::pageBackground);
-    QPainter p(&m_cache);
-    paintOrb(p, blueOrb(), theme::accentBlue);
-    paintOrb(p, violetOrb(), theme::accentViolet);
 }
 
 void AmbientBackground::resizeEvent(QResizeEvent* event) {

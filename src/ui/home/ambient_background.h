@@ -29,7 +29,8 @@ private:
     QRectF violetOrb() const;
     void render();
 
-    QPixmap m_cache;
+    QImage m_glows;  // at a quarter of the size, on the page colour
+    QPixmap m_cache; // the glows at full size, for frames that only copy
 };
 
 } // namespace plodwise

@@ -2,8 +2,7 @@
 
 #include "home/row_style.h"
 #include "theme/app_theme.h"
-#include "theme/icons.h"
-#include "theme/stroke_icon.h"
+#include "theme/icon_cache.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -73,7 +72,7 @@ void RowIconButton::paintEvent(QPaintEvent*) {
         p.translate(-centre);
     }
     const QPointF at(std::round(centre.x() - s / 2.0), std::round(centre.y() - s / 2.0));
-    StrokeIcon(m_style.icon, s, mixColour(m_style.icon0, m_style.iconHot, lit)).paint(p, at);
+    IconCache::paint(p, m_style.icon, s, mixColour(m_style.icon0, m_style.iconHot, lit), at);
     p.resetTransform();
     paintFocusRing(p);
 }
@@ -150,7 +149,7 @@ void CheckBox::paintEvent(QPaintEvent*) {
         p.translate(box.center());
         p.scale(scale, scale);
         p.setOpacity(p.opacity() * m_tick);
-        StrokeIcon(icons::check, s, Qt::white).paint(p, QPointF(-s / 2.0, -s / 2.0));
+        IconCache::paint(p, icons::Id::check, s, Qt::white, QPointF(-s / 2.0, -s / 2.0));
         p.restore();
     }
     paintFocusRing(p);
@@ -179,10 +178,28 @@ QSize ActionPill::sizeHint() const {
 }
 
 void ActionPill::paintEvent(QPaintEvent*) {
+    const Look look{size(), devicePixelRatioF(), inheritedOpacity(this), hoverProgress(), text(),
+                    font()};
+    if (m_picture.isNull() || !(look == m_look)) {
+        m_look = look;
+        render();
+    }
     QPainter p(this);
+    p.drawImage(QPointF(0, 0), m_picture);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(inheritedOpacity(this));
-    const qreal hot = hoverProgress();
+    p.setOpacity(look.opacity);
+    paintFocusRing(p);
+}
+
+void ActionPill::render() {
+    // Laid out and drawn once per look: a scroll step repaints every pill in sight.
+    m_picture = QImage((QSizeF(size()) * m_look.dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    m_picture.setDevicePixelRatio(m_look.dpr);
+    m_picture.fill(Qt::transparent);
+    QPainter p(&m_picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(m_look.opacity);
+    const qreal hot = m_look.hot;
     const QColor textHot = m_primary ? rs::pickupText : rs::postponeText;
     const QColor fillHot = m_primary ? rs::pickupFill : rs::postponeFill;
     const QColor outlineHot = m_primary ? rs::pickupOutline : rs::postponeOutline;
@@ -195,7 +212,6 @@ void ActionPill::paintEvent(QPaintEvent*) {
     p.setFont(font());
     p.setPen(mixColour(rs::pillText, textHot, hot));
     p.drawText(rect(), Qt::AlignCenter, text().toUpper());
-    paintFocusRing(p);
 }
 
 } // namespace plodwise

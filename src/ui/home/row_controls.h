@@ -1,8 +1,9 @@
 #pragma once
 
 #include "kit/hover_button.h"
+#include "theme/icons.h"
 
-#include <QByteArray>
+#include <QImage>
 #include <QVariantAnimation>
 
 namespace plodwise {
@@ -16,7 +17,7 @@ class RowIconButton : public HoverButton {
 
 public:
     struct Style {
-        QByteArray icon;
+        icons::Id icon;
         int iconSize = 16;
         QColor icon0;
         QColor iconHot;
@@ -86,7 +87,20 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void render();
+
+    struct Look {
+        QSize size;
+        qreal dpr = 0;
+        qreal opacity = 0;
+        qreal hot = 0;
+        QString text;
+        QFont font;
+        bool operator==(const Look&) const = default;
+    };
     bool m_primary;
+    QImage m_picture; // the pill as last drawn, for frames that change nothing about it
+    Look m_look;
 };
 
 // The font of the pills' labels.

@@ -389,18 +389,23 @@ void SectionList::followListOrderWithTab(std::vector<int> order) {
         return;
     m_tabOrder = rows;
     // Each row's own controls keep their order among themselves, wherever in the chain they
-    // are (an edit form made later sits at its end).
-    QHash<TaskRow*, QList<QWidget*>> controls;
-    for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
-        QWidget* up = w;
-        while (up && up->parentWidget() != this)
-            up = up->parentWidget();
-        if (auto* row = qobject_cast<TaskRow*>(up); row && m_tabOrder.contains(row))
-            controls[row].append(w);
+    // are (an edit form made later sits at its end). Walking the whole chain for them costs
+    // more than the rest of a scroll step, so it is done once per row widget.
+    const bool known = std::all_of(rows.cbegin(), rows.cend(),
+                                   [this](TaskRow* row) { return m_rowControls.contains(row); });
+    if (!known) {
+        m_rowControls.clear();
+        for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
+            QWidget* up = w;
+            while (up && up->parentWidget() != this)
+                up = up->parentWidget();
+            if (auto* row = qobject_cast<TaskRow*>(up))
+                m_rowControls[row].append(w);
+        }
     }
     QWidget* previous = this;
     for (TaskRow* row : rows) {
-        for (QWidget* w : controls.value(row)) {
+        for (QWidget* w : m_rowControls.value(row)) {
             QWidget::setTabOrder(previous, w);
             previous = w;
         }
@@ -457,9 +462,14 @@ void SectionList::rowFocused(TaskRow* row) {
     m_current = row->taskId();
 }
 
+void SectionList::rowControlsChanged() {
+    m_tabOrder.clear();
+    m_rowControls.clear();
+}
+
 void SectionList::rowResized(TaskRow* row) {
     Q_UNUSED(row);
-    m_tabOrder.clear(); // an edit form may have just been made: it joins its row's stretch
+    rowControlsChanged(); // an edit form may have just been made: it joins its row's stretch
     relayout();
 }
 

@@ -99,6 +99,8 @@ private:
     void rowBell(qint64 id, const QRect& rect);
     void rowResized(TaskRow* row);
     void rowFocused(TaskRow* row);
+    // A row made new widgets: the rows' places in the focus chain are looked up again.
+    void rowControlsChanged();
     bool rowKey(TaskRow* row, QKeyEvent* event);
 
     QCoro::Task<void> sendEdit(qint64 id, QJsonObject changes, RowViewState typed);
@@ -130,7 +132,8 @@ private:
     QList<TaskRow*> m_pool;
     QList<TaskRow*> m_allRows;
     QList<TaskRow*> m_tabOrder; // the bound rows in list order, as the focus chain has them
-    QList<QWidget*> m_headers;  // one per shown section
+    QHash<TaskRow*, QList<QWidget*>> m_rowControls; // each row's focus chain, in order
+    QList<QWidget*> m_headers;                      // one per shown section
     QWidget* m_empty = nullptr;
     QPointer<QScrollArea> m_scroll;
     qint64 m_current = 0;

@@ -60,7 +60,7 @@ TaskRow::TaskRow(SectionList* list, QWidget* parent)
     setAccessibleRole(this, QAccessible::ListItem);
     setProperty("rowOpacity", 1.0);
 
-    m_handle = new RowIconButton({icons::reorderHandle, rs::handleIconSize, rs::handleIcon,
+    m_handle = new RowIconButton({icons::Id::reorderHandle, rs::handleIconSize, rs::handleIcon,
                                   rs::handleIconHot, rs::buttonHotFill, rs::buttonRadius},
                                  this);
     connect(m_handle, &QAbstractButton::clicked, this, &TaskRow::openReorderMenu);
@@ -70,15 +70,16 @@ TaskRow::TaskRow(SectionList* list, QWidget* parent)
         connect(box, &QAbstractButton::clicked, this, [this, i] { onBoxTapped(i); });
         m_boxes.append(box);
     }
-    m_chevron = new RowIconButton({icons::toggleDescription, rs::chevronIconSize, rs::chevronIcon,
-                                   rs::chevronIconHot, rs::buttonHotFill, rs::chevronRadius},
-                                  this);
+    m_chevron =
+        new RowIconButton({icons::Id::toggleDescription, rs::chevronIconSize, rs::chevronIcon,
+                           rs::chevronIconHot, rs::buttonHotFill, rs::chevronRadius},
+                          this);
     connect(m_chevron, &QAbstractButton::clicked, this, &TaskRow::toggleExpanded);
     m_postpone = new ActionPill(false, this);
     connect(m_postpone, &QAbstractButton::clicked, this, [this] { m_list->rowPostpone(taskId()); });
     m_pickup = new ActionPill(true, this);
     connect(m_pickup, &QAbstractButton::clicked, this, [this] { m_list->rowPickup(taskId()); });
-    m_edit = new RowIconButton({icons::edit, rs::editIconSize, rs::editIcon, rs::editIconHot,
+    m_edit = new RowIconButton({icons::Id::edit, rs::editIconSize, rs::editIcon, rs::editIconHot,
                                 rs::buttonHotFill, rs::buttonRadius},
                                this);
     connect(m_edit, &QAbstractButton::clicked, this, [this] {
@@ -90,7 +91,7 @@ TaskRow::TaskRow(SectionList* list, QWidget* parent)
     m_bell = new Bell(this);
     connect(m_bell, &Bell::tapped, this,
             [this](const QRect& rect) { m_list->rowBell(taskId(), rect); });
-    m_delete = new RowIconButton({icons::trash, rs::deleteIconSize, rs::deleteIcon,
+    m_delete = new RowIconButton({icons::Id::trash, rs::deleteIconSize, rs::deleteIcon,
                                   rs::deleteIconHot, rs::deleteHotFill, rs::buttonRadius},
                                  this);
     connect(m_delete, &QAbstractButton::clicked, this, [this] { m_list->rowDelete(taskId()); });
@@ -189,6 +190,7 @@ void TaskRow::unbind() {
     }
     m_state = nullptr;
     m_boundId = 0;
+    m_card = QImage(); // a pooled row holds no picture
     m_fade.stop();
     m_hotAnimation.stop();
     m_bell->setState(false, false, QString());
@@ -238,6 +240,7 @@ void TaskRow::relayout() {
     if (!m_state)
         return;
     m_geometry = layoutRow(m_inputs, *m_state, width(), true);
+    m_card = QImage(); // what it shows may have changed with the layout
     placeControls();
     update();
 }
@@ -447,6 +450,7 @@ void TaskRow::ensureEditForm() {
     });
     retranslate();
     m_form->hide();
+    m_list->rowControlsChanged();
 }
 
 void TaskRow::startEdit() {
@@ -518,7 +522,27 @@ bool TaskRow::eventFilter(QObject* watched, QEvent* event) {
 void TaskRow::paintEvent(QPaintEvent*) {
     if (!m_state)
         return;
+    const CardLook look{size(), devicePixelRatioF(), m_opacity, m_hot, isEditing()};
+    if (m_card.isNull() || !(look == m_cardLook)) {
+        m_cardLook = look;
+        renderCard();
+    }
     QPainter p(this);
+    p.drawImage(QPointF(0, 0), m_card);
+    if (showsFocusRing()) {
+        p.setRenderHint(QPainter::Antialiasing);
+        paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), rs::cardRadius, rect());
+    }
+}
+
+void TaskRow::renderCard() {
+    // Source-over is associative: the card drawn at its opacity onto a clear picture and
+    // that picture laid over the page give the pixels of drawing it on the page directly.
+    const qreal dpr = m_cardLook.dpr;
+    m_card = QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    m_card.setDevicePixelRatio(dpr);
+    m_card.fill(Qt::transparent);
+    QPainter p(&m_card);
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(m_opacity);
     const RowGeometry& g = m_geometry;
@@ -565,9 +589,6 @@ void TaskRow::paintEvent(QPaintEvent*) {
                                               g.description.top() + rs::descriptionPadding - 2));
         }
     }
-    p.setOpacity(1);
-    if (showsFocusRing())
-        paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), rs::cardRadius, rect());
 }
 
 } // namespace plodwise

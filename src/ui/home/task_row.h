@@ -2,6 +2,7 @@
 
 #include "home/row_geometry.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -86,6 +87,17 @@ private:
     void fadeTo(qreal opacity, bool animated);
     void hotTo(qreal hot, bool animated);
     void onBoxTapped(int box);
+    void renderCard();
+
+    // What the cached card was drawn for, besides the layout (a new layout drops the card).
+    struct CardLook {
+        QSize size;
+        qreal dpr = 0;
+        qreal opacity = 0;
+        qreal hot = 0;
+        bool editing = false;
+        bool operator==(const CardLook&) const = default;
+    };
 
     SectionList* m_list;
     RowInputs m_inputs;
@@ -113,6 +125,10 @@ private:
     qreal m_opacity = 1;
     qreal m_hot = 0;
     bool m_ringVisible = false;
+    // The card with its texts, so that a frame in which nothing about the row changed (a
+    // scroll step repaints every row) costs one copy.
+    QImage m_card;
+    CardLook m_cardLook;
 };
 
 } // namespace plodwise

@@ -6,6 +6,7 @@
 // own colours and are drawn with StrokeIcon::originalPixmap.
 
 #include <array>
+#include <cstddef>
 
 namespace plodwise::icons {
 // Reorder handle: the left arrow up, the right arrow down.
@@ -170,5 +171,57 @@ inline constexpr std::array allIcons = {
     NamedIcon{"google", google, false},
     NamedIcon{"programLogo", programLogo, false},
 };
+
+// Icons by number, in the order of allIcons: what caches key on instead of the markup.
+enum class Id : unsigned char {
+    reorderHandle,
+    moveToTop,
+    moveUp,
+    moveDown,
+    moveToBottom,
+    toggleDescription,
+    edit,
+    trash,
+    check,
+    bellRinging,
+    bellOff,
+    bellSolid,
+    streakCalendar,
+    language,
+    account,
+    signIn,
+    signOut,
+    password,
+    feedback,
+    refresh,
+    devices,
+    desktopDevice,
+    tabletDevice,
+    phoneDevice,
+    eyeOpen,
+    eyeClosed,
+    about,
+    checkUpdates,
+    menu,
+    windowMinimize,
+    windowMaximize,
+    windowRestore,
+    cross,
+    chevronUp,
+    chevronDown,
+    chevronLeft,
+    chevronRight,
+    google,
+    programLogo,
+};
+inline constexpr std::size_t idCount = allIcons.size();
+static_assert(std::size_t(Id::programLogo) + 1 == idCount, "one id per icon");
+
+constexpr const char* markupOf(Id id) {
+    return allIcons[std::size_t(id)].markup;
+}
+static_assert(markupOf(Id::reorderHandle) == reorderHandle && markupOf(Id::check) == check &&
+                  markupOf(Id::trash) == trash && markupOf(Id::programLogo) == programLogo,
+              "ids follow allIcons");
 
 } // namespace plodwise::icons
