@@ -13,10 +13,10 @@ const QByteArray headerEnd = QByteArrayLiteral("\r\n\r\n");
 constexpr int drainMs = 2000;
 } // namespace
 
-ConnectionGuard::ConnectionGuard(QTcpSocket* socket, qint64 maxBodyBytes)
+ConnectionGuard::ConnectionGuard(QTcpSocket* socket, BodyLimits limits)
     : QObject(socket)
     , m_socket(socket)
-    , m_maxBody(maxBodyBytes) {
+    , m_limits(limits) {
     // Connected before the HTTP server connects its own reader, so this sees every byte first.
     connect(socket, &QTcpSocket::readyRead, this, &ConnectionGuard::onReadyRead);
     connect(socket, &QTcpSocket::bytesWritten, this, [this] { m_idle.start(); });
@@ -104,7 +104,20 @@ bool ConnectionGuard::acceptRequestLine(const QByteArray& line) {
         return false;
     }
     m_http10 = version == "HTTP/1.0";
+    m_method = parts[0];
+    m_target = parts[1];
     return true;
+}
+
+qint64 ConnectionGuard::bodyLimit() const {
+    const qsizetype query = m_target.indexOf('?');
+    QByteArray path = query < 0 ? m_target : m_target.left(query);
+    // The absolute form names the host first: only the path counts.
+    if (path.startsWith("http://") || path.startsWith("https://")) {
+        const qsizetype slash = path.indexOf('/', path.indexOf("//") + 2);
+        path = slash < 0 ? QByteArray("/") : path.mid(slash);
+    }
+    return m_method == "POST" && path == "/api/tasks/import" ? m_limits.import : m_limits.standard;
 }
 
 void ConnectionGuard::startBody() {
@@ -150,7 +163,7 @@ void ConnectionGuard::startBody() {
             }
         }
     }
-    if (length > m_maxBody) {
+    if (length > bodyLimit()) {
         refuse(413, "Payload Too Large", "The request body is too large.");
         return;
     }
@@ -208,7 +221,7 @@ void ConnectionGuard::refuse(int status, const char* reason, const char* message
 QTcpSocket* GuardedTcpServer::nextPendingConnection() {
     QTcpSocket* socket = QTcpServer::nextPendingConnection();
     if (socket)
-        new ConnectionGuard(socket, m_maxBody);
+        new ConnectionGuard(socket, m_limits);
     return socket;
 }
 
@@ -216,7 +229,7 @@ QTcpSocket* GuardedTcpServer::nextPendingConnection() {
 QTcpSocket* GuardedSslServer::nextPendingConnection() {
     QTcpSocket* socket = QSslServer::nextPendingConnection();
     if (socket)
-        new ConnectionGuard(socket, m_maxBody);
+        new ConnectionGuard(socket, m_limits);
     return socket;
 }
 #endif

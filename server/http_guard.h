@@ -17,6 +17,13 @@ class QTcpSocket;
 
 namespace plodwise::server {
 
+// The body limits of a connection: one for every request but the task import, whose body
+// holds up to a full account's tasks.
+struct BodyLimits {
+    qint64 standard = 0;
+    qint64 import = 0;
+};
+
 // Qt HttpServer buffers a whole request before it hands it over, so the size limits are
 // enforced here, on the raw bytes of each connection, before its parser sees them: a
 // Content-Length above the limit answers 413 as soon as the headers are in, a header block
@@ -32,7 +39,7 @@ class ConnectionGuard final : public QObject {
     Q_OBJECT
 
 public:
-    ConnectionGuard(QTcpSocket* socket, qint64 maxBodyBytes);
+    ConnectionGuard(QTcpSocket* socket, BodyLimits limits);
 
     static constexpr qsizetype maxHeaderBytes = 16 * 1024;
     static constexpr int idleTimeoutMs = 120 * 1000;
@@ -67,10 +74,14 @@ private:
     void startBody();
     // Checks the request line; false after refusing the request.
     bool acceptRequestLine(const QByteArray& line);
+    // The limit for the body of the request whose line was accepted last.
+    qint64 bodyLimit() const;
     void refuse(int status, const char* reason, const char* message);
 
     QTcpSocket* m_socket;
-    qint64 m_maxBody;
+    BodyLimits m_limits;
+    QByteArray m_method;
+    QByteArray m_target;
     State m_state = State::Headers;
     QByteArray m_headers;
     qint64 m_bodyLeft = 0;
@@ -88,25 +99,25 @@ private:
 // A TCP server whose connections each get a ConnectionGuard before the HTTP server reads them.
 class GuardedTcpServer final : public QTcpServer {
 public:
-    GuardedTcpServer(qint64 maxBodyBytes, QObject* parent = nullptr)
+    GuardedTcpServer(BodyLimits limits, QObject* parent = nullptr)
         : QTcpServer(parent)
-        , m_maxBody(maxBodyBytes) {}
+        , m_limits(limits) {}
     QTcpSocket* nextPendingConnection() override;
 
 private:
-    qint64 m_maxBody;
+    BodyLimits m_limits;
 };
 
 #if QT_CONFIG(ssl)
 class GuardedSslServer final : public QSslServer {
 public:
-    GuardedSslServer(qint64 maxBodyBytes, QObject* parent = nullptr)
+    GuardedSslServer(BodyLimits limits, QObject* parent = nullptr)
         : QSslServer(parent)
-        , m_maxBody(maxBodyBytes) {}
+        , m_limits(limits) {}
     QTcpSocket* nextPendingConnection() override;
 
 private:
-    qint64 m_maxBody;
+    BodyLimits m_limits;
 };
 #endif
 

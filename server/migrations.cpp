@@ -91,6 +91,13 @@ const QList<QStringList>& migrations() {
         {
             QStringLiteral("ALTER TABLE tasks ADD COLUMN reminder_time TEXT"),
         },
+        // 3: the private address of an account's calendar feed, kept only as a hash
+        {
+            QStringLiteral("CREATE TABLE calendar_links ("
+                           " user_id BIGINT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,"
+                           " secret_hash TEXT NOT NULL UNIQUE,"
+                           " created_at BIGINT NOT NULL)"),
+        },
     };
     return list;
 }

@@ -69,6 +69,29 @@ std::optional<SmtpSettings> readSmtp(const QString& text, const QString& from) {
 
 } // namespace
 
+qint64 importBodyLimit(const ServerOptions& options) {
+    return qMax(options.maxBodyBytes,
+                qint64(options.maxTasksPerAccount) * importBytesPerTask + 64 * 1024);
+}
+
+QString publicBaseUrl(const ServerOptions& options, quint16 listeningPort) {
+    if (!options.publicUrl.isEmpty())
+        return options.publicUrl;
+    QHostAddress host = options.address;
+    // Listening everywhere: the machine itself is the one address that surely answers.
+    if (host == QHostAddress::Any || host == QHostAddress::AnyIPv4)
+        host = QHostAddress::LocalHost;
+    else if (host == QHostAddress::AnyIPv6)
+        host = QHostAddress::LocalHostIPv6;
+    const QString name = host.protocol() == QAbstractSocket::IPv6Protocol
+                             ? u'[' + host.toString() + u']'
+                             : host.toString();
+    return QStringLiteral("%1://%2:%3")
+        .arg(options.tlsCertificate.isEmpty() ? QStringLiteral("http") : QStringLiteral("https"),
+             name)
+        .arg(listeningPort);
+}
+
 QString defaultDataDir() {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     return QDir(base).filePath(QStringLiteral("plodwise-server"));
@@ -173,6 +196,16 @@ std::optional<ServerOptions> parseCommandLine(const QStringList& arguments, int*
     add(QStringLiteral("feedback-per-hour"),
         QStringLiteral("Feedback messages per account per hour."), QStringLiteral("n"),
         QString::number(defaults.feedbackPerHour));
+    add(QStringLiteral("imports-per-hour"), QStringLiteral("Task imports per account per hour."),
+        QStringLiteral("n"), QString::number(defaults.importsPerHour));
+    add(QStringLiteral("calendar-fetches-per-address"),
+        QStringLiteral("Calendar feed fetches per client IP address per hour."),
+        QStringLiteral("n"), QString::number(defaults.calendarFetchesPerAddressPerHour));
+    add(QStringLiteral("public-url"),
+        QStringLiteral("The address this server is reached at from outside (behind a proxy, "
+                       "the proxy's), for the calendar links it hands out. Default: "
+                       "http(s)://<listen address>:<port>."),
+        QStringLiteral("url"));
     add(QStringLiteral("max-tasks-per-account"),
         QStringLiteral("Tasks one account may hold; one more answers 409."), QStringLiteral("n"),
         QString::number(options.maxTasksPerAccount));
@@ -261,6 +294,18 @@ std::optional<ServerOptions> parseCommandLine(const QStringList& arguments, int*
     if (!options.desktopKey.isEmpty() && !hex48.match(options.desktopKey).hasMatch())
         return fail(QStringLiteral("--desktop-key needs 48 hexadecimal digits"));
 
+    if (parser.isSet(QStringLiteral("public-url"))) {
+        QString base = parser.value(QStringLiteral("public-url")).trimmed();
+        while (base.endsWith(u'/'))
+            base.chop(1);
+        const QUrl url(base, QUrl::StrictMode);
+        if (!url.isValid() || url.host().isEmpty() || url.hasQuery() || url.hasFragment() ||
+            !url.userInfo().isEmpty() ||
+            (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+            return fail(QStringLiteral("--public-url needs an http:// or https:// address"));
+        options.publicUrl = base;
+    }
+
     options.timeZone = parser.value(QStringLiteral("time-zone"));
     if (!options.timeZone.isEmpty() && !QTimeZone(options.timeZone.toUtf8()).isValid())
         return fail(QStringLiteral("unknown time zone %1").arg(options.timeZone));
@@ -276,6 +321,9 @@ std::optional<ServerOptions> parseCommandLine(const QStringList& arguments, int*
         !readInt(parser, QStringLiteral("codes-per-address"), 1, &l.codesPerAddressPerHour) ||
         !readInt(parser, QStringLiteral("guests-per-address"), 1, &l.guestsPerAddressPerHour) ||
         !readInt(parser, QStringLiteral("feedback-per-hour"), 1, &l.feedbackPerHour) ||
+        !readInt(parser, QStringLiteral("imports-per-hour"), 1, &l.importsPerHour) ||
+        !readInt(parser, QStringLiteral("calendar-fetches-per-address"), 1,
+                 &l.calendarFetchesPerAddressPerHour) ||
         !readInt(parser, QStringLiteral("max-tasks-per-account"), 1, &options.maxTasksPerAccount) ||
         !readInt(parser, QStringLiteral("password-threads"), 1, &options.passwordThreads) ||
         !readInt(parser, QStringLiteral("password-jobs-per-address"), 1,

@@ -19,6 +19,11 @@ struct RateLimits {
     int codesPerAddressPerHour = 20;
     int guestsPerAddressPerHour = 30;
     int feedbackPerHour = 5;
+    // Imports per account per hour: each one may parse and store thousands of tasks.
+    int importsPerHour = 20;
+    // Calendar feed fetches per client IP address per hour (calendar programs poll a few
+    // times an hour; every fetch counts, also one of an unknown address).
+    int calendarFetchesPerAddressPerHour = 120;
 };
 
 // Where mail goes when it does not go to the outbox folder.
@@ -61,6 +66,9 @@ struct ServerOptions {
     // IANA id; empty means the machine's zone.
     QString timeZone;
     qint64 maxBodyBytes = 256 * 1024;
+    // The address the server is reached at from outside (https://plodwise.example.com), for
+    // the links it hands out; empty: http(s)://<listen address>:<port>.
+    QString publicUrl;
     RateLimits limits;
     // Tasks one account may hold; creating one more answers 409.
     int maxTasksPerAccount = 10000;
@@ -78,6 +86,14 @@ struct ServerOptions {
     quint64 passwordOpsLimit = 2;
     quint64 passwordMemLimitBytes = 19 * 1024 * 1024;
 };
+
+// Budget of one element of an import body: the largest task in compact JSON (120 + 500
+// characters of up to 4 UTF-8 bytes each, every member at its longest) is about 3 KiB.
+constexpr qint64 importBytesPerTask = 4 * 1024;
+// The largest body of POST /api/tasks/import: room for a full account's tasks.
+qint64 importBodyLimit(const ServerOptions& options);
+// The base of the links the server hands out, without a trailing slash.
+QString publicBaseUrl(const ServerOptions& options, quint16 listeningPort);
 
 // The default data folder of the server: the SQLite file and the outbox live here.
 QString defaultDataDir();

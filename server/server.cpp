@@ -1,6 +1,7 @@
 #include "server.h"
 
 #include "accounts.h"
+#include "calendar_feed.h"
 #include "crypto.h"
 #include "database.h"
 #include "db_worker.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QTcpSocket>
 #include <functional>
@@ -110,6 +112,19 @@ bool configureTls(GuardedSslServer& server, const ServerOptions& options, QStrin
     return true;
 }
 #endif
+
+QLoggingCategory::CategoryFilter previousLogFilter = nullptr;
+
+// Qt HttpServer's debug lines print every request whole: its URL (a calendar address is a
+// secret) and its headers (bearer tokens). They stay off, whatever the logging rules say.
+void quietHttpServer(QLoggingCategory* category) {
+    if (previousLogFilter)
+        previousLogFilter(category);
+    if (qstrncmp(category->categoryName(), "qt.httpserver", 13) == 0) {
+        category->setEnabled(QtDebugMsg, false);
+        category->setEnabled(QtInfoMsg, false);
+    }
+}
 
 const char* reasonPhrase(int status) {
     switch (status) {
@@ -230,6 +245,7 @@ struct Server::WriteSide {
     std::unique_ptr<Streaks> streaks;
     std::unique_ptr<Devices> devices;
     std::unique_ptr<Feedback> feedback;
+    std::unique_ptr<CalendarFeed> calendar;
     Side side;
     std::unique_ptr<DbWorker> worker; // last: it ends before the handlers it runs go
 };
@@ -254,6 +270,11 @@ bool Server::setBeforeDatabaseWrite(std::function<void()> hook) {
 }
 
 bool Server::start(QString* error) {
+    static const bool quiet = [] {
+        previousLogFilter = QLoggingCategory::installFilter(quietHttpServer);
+        return true;
+    }();
+    Q_UNUSED(quiet);
     if (!crypto::initialize()) {
         *error = QStringLiteral("libsodium cannot start");
         return false;
@@ -275,8 +296,9 @@ bool Server::start(QString* error) {
     m_streaks = std::make_unique<Streaks>(services);
     m_devices = std::make_unique<Devices>(services);
     m_feedback = std::make_unique<Feedback>(services);
-    m_loopSide = {m_accounts.get(), m_tasks.get(), m_streaks.get(), m_devices.get(),
-                  m_feedback.get()};
+    m_calendar = std::make_unique<CalendarFeed>(services);
+    m_loopSide = {m_accounts.get(), m_tasks.get(),    m_streaks.get(),
+                  m_devices.get(),  m_feedback.get(), m_calendar.get()};
     if (m_db->kind() == Database::Kind::Postgres) {
         try {
             auto worker = std::make_unique<DbWorker>(m_options.database);
@@ -289,8 +311,9 @@ bool Server::start(QString* error) {
             side->streaks = std::make_unique<Streaks>(writes);
             side->devices = std::make_unique<Devices>(writes);
             side->feedback = std::make_unique<Feedback>(writes);
-            side->side = {side->accounts.get(), side->tasks.get(), side->streaks.get(),
-                          side->devices.get(), side->feedback.get()};
+            side->calendar = std::make_unique<CalendarFeed>(writes);
+            side->side = {side->accounts.get(), side->tasks.get(),    side->streaks.get(),
+                          side->devices.get(),  side->feedback.get(), side->calendar.get()};
             side->worker = std::move(worker);
             m_writeSide = std::move(side);
         } catch (const DbError& e) {
@@ -305,9 +328,10 @@ bool Server::start(QString* error) {
     m_readsSoon.setInterval(0);
     connect(&m_readsSoon, &QTimer::timeout, this, &Server::answerReads);
 
+    const BodyLimits limits{m_options.maxBodyBytes, importBodyLimit(m_options)};
     if (!m_options.tlsCertificate.isEmpty()) {
 #if QT_CONFIG(ssl)
-        auto* tls = new GuardedSslServer(m_options.maxBodyBytes, this);
+        auto* tls = new GuardedSslServer(limits, this);
         if (!configureTls(*tls, m_options, error))
             return false;
         m_listener = tls;
@@ -316,7 +340,7 @@ bool Server::start(QString* error) {
         return false;
 #endif
     } else {
-        m_listener = new GuardedTcpServer(m_options.maxBodyBytes, this);
+        m_listener = new GuardedTcpServer(limits, this);
     }
     if (!m_listener->listen(m_options.address, m_options.port)) {
         *error = QStringLiteral("cannot listen on %1:%2: %3")
@@ -326,6 +350,10 @@ bool Server::start(QString* error) {
         return false;
     }
     bind(m_listener);
+    const QString base = publicBaseUrl(m_options, m_listener->serverPort());
+    m_calendar->setPublicBase(base);
+    if (m_writeSide)
+        m_writeSide->calendar->setPublicBase(base);
 
     connect(&m_housekeeping, &QTimer::timeout, this, &Server::housekeeping);
     m_housekeeping.start(60 * 60 * 1000);
@@ -363,7 +391,9 @@ bool Server::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket
     const bool head = request.method() == Method::Head;
     const bool close = connection->closesAfterAnswer();
     const quint64 ticket = connection->reserveAnswer();
-    const QString what = methodName(request.method()) + u' ' + request.url().path();
+    // A calendar address is a secret: it never reaches the log.
+    const QString what =
+        methodName(request.method()) + u' ' + CalendarFeed::loggedPath(request.url().path());
     Outcome outcome;
     try {
         outcome = dispatch(request);
@@ -525,6 +555,23 @@ Server::Outcome Server::dispatch(const QHttpServerRequest& request) {
     }
     if (path.startsWith(QLatin1String("/api/")))
         return dispatchApi(request, path.mid(5).split(u'/'));
+    static const QLatin1String calendar("/calendar/");
+    if (path.startsWith(calendar)) {
+        if (request.method() != Method::Get && request.method() != Method::Head) {
+            Response response =
+                Response::error(HttpError(405, QStringLiteral("Only GET is allowed here.")));
+            response.headers.append({QByteArrayLiteral("Allow"), QByteArrayLiteral("GET, HEAD")});
+            return {response, std::nullopt};
+        }
+        // The encoded path: a secret has nothing to escape, so an escaped one is no secret.
+        const QString raw = request.url().path(QUrl::FullyEncoded);
+        const QHostAddress client = clientAddress(
+            request.remoteAddress(), request.value(QByteArrayLiteral("X-Forwarded-For")),
+            m_options.trustedProxies);
+        return {m_calendar->feed(raw.startsWith(calendar) ? raw.mid(calendar.size()) : QString(),
+                                 client),
+                std::nullopt};
+    }
     if (m_releases) {
         // Matched on the encoded path, so an escaped separator is never taken for a name.
         static const QLatin1String updates("/updates/");
@@ -663,6 +710,24 @@ void Server::buildRoutes() {
          {"tasks", "#", "postpone"},
          false,
          authed([](Side& x, Ctx, S s, Ids i) { return x.tasks->postpone(s, i[0]); }),
+         {},
+         true},
+        {Method::Post,
+         {"tasks", "import"},
+         false,
+         authed([](Side& x, Ctx c, S s, Ids) { return x.tasks->importTasks(c, s); }),
+         {},
+         true},
+        {Method::Post,
+         {"calendar", "link"},
+         false,
+         authed([](Side& x, Ctx, S s, Ids) { return x.calendar->link(s); }),
+         {},
+         true},
+        {Method::Delete,
+         {"calendar", "link"},
+         false,
+         authed([](Side& x, Ctx, S s, Ids) { return x.calendar->unlink(s); }),
          {},
          true},
         {Method::Get,

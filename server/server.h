@@ -33,6 +33,7 @@ class Tasks;
 class Streaks;
 class Devices;
 class Feedback;
+class CalendarFeed;
 class ReleaseFolder;
 struct Session;
 
@@ -69,6 +70,7 @@ private:
         Streaks* streaks = nullptr;
         Devices* devices = nullptr;
         Feedback* feedback = nullptr;
+        CalendarFeed* calendar = nullptr;
     };
     // The handlers that work on the write thread's connection, and what they need.
     struct WriteSide;
@@ -134,6 +136,7 @@ private:
     std::unique_ptr<Streaks> m_streaks;
     std::unique_ptr<Devices> m_devices;
     std::unique_ptr<Feedback> m_feedback;
+    std::unique_ptr<CalendarFeed> m_calendar;
     std::unique_ptr<ReleaseFolder> m_releases;
     Side m_loopSide;
     std::unique_ptr<WriteSide> m_writeSide; // PostgreSQL only

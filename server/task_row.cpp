@@ -151,6 +151,10 @@ QVariantList values(const StoredTask& t) {
 } // namespace
 
 QJsonObject StoredTask::toJson(const QString& today) const {
+    return toTask(today).toJson();
+}
+
+Task StoredTask::toTask(const QString& today) const {
     TaskFields f;
     f.id = id;
     f.text = title;
@@ -169,7 +173,7 @@ QJsonObject StoredTask::toJson(const QString& today) const {
     f.updatedAt = updatedAt;
     f.reminderAt = reminderAt;
     f.reminderTime = reminderTime;
-    return Task(std::move(f)).toJson();
+    return Task(std::move(f));
 }
 
 namespace taskRows {

@@ -41,6 +41,8 @@ struct StoredTask {
     }
     // The task as the client reads it on `today`.
     QJsonObject toJson(const QString& today) const;
+    // The same, as the program's task model (for the calendar feed's writer).
+    Task toTask(const QString& today) const;
 
     bool operator==(const StoredTask&) const = default;
 };

@@ -4,6 +4,7 @@
 #include "logic/dates.h"
 #include "options.h"
 #include "platform/clock.h"
+#include "rate_limiter.h"
 #include "task_input.h"
 #include "task_row.h"
 
@@ -116,8 +117,11 @@ Response Tasks::list(const Session& session) {
     return response;
 }
 
-Response Tasks::create(const RequestContext& request, const Session& session) {
-    const TaskChanges in = readTaskChanges(request.jsonObject());
+namespace {
+
+// A new task from the body of a create; 400 naming the first member that is wrong.
+StoredTask newTask(const QJsonObject& body, const QString& today, qint64 now) {
+    const TaskChanges in = readTaskChanges(body);
     if (!in.text)
         throw HttpError::badRequest(QStringLiteral("text is required."));
     StoredTask t;
@@ -135,33 +139,99 @@ Response Tasks::create(const RequestContext& request, const Session& session) {
     } else {
         t.dueDate = in.dueDate.value_or(std::nullopt);
     }
-    t.createdDate = todayIso(m_s.clock);
-    t.updatedAt = m_s.clock.nowMs();
+    t.createdDate = today;
+    t.updatedAt = now;
+    return t;
+}
 
+HttpError capReached(int cap) {
+    return HttpError(
+        409, QStringLiteral("An account holds at most %1 tasks; delete some before adding more.")
+                 .arg(cap));
+}
+
+// How many tasks the account holds. Call it after bumpSyncVersion in the same transaction:
+// the account's row stays locked until the commit, so two servers cannot both take the last
+// free places.
+qint64 taskCount(Database& db, qint64 userId) {
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM tasks WHERE user_id = ?"), {userId})
+        .toLongLong();
+}
+
+// The sort order just above the account's first task.
+qint64 topOrder(Database& db, qint64 userId) {
+    return db
+        .scalar(QStringLiteral("SELECT COALESCE(MIN(sort_order), 1) - 1 FROM tasks"
+                               " WHERE user_id = ?"),
+                {userId})
+        .toLongLong();
+}
+
+} // namespace
+
+Response Tasks::create(const RequestContext& request, const Session& session) {
+    StoredTask t = newTask(request.jsonObject(), todayIso(m_s.clock), m_s.clock.nowMs());
     m_s.db.transaction([&] {
-        // Bumped first: the account's row stays locked until the commit, so two servers
-        // cannot both take the last free place or the same first place.
+        // Bumped first, for the lock (see taskCount), also on the first place.
         bumpSyncVersion(m_s.db, session.userId);
-        const qint64 count =
-            m_s.db
-                .scalar(QStringLiteral("SELECT COUNT(*) FROM tasks WHERE user_id = ?"),
-                        {session.userId})
-                .toLongLong();
         const int cap = m_s.options.maxTasksPerAccount;
-        if (count >= cap)
-            throw HttpError(409, QStringLiteral("An account holds at most %1 tasks; delete some "
-                                                "before adding more.")
-                                     .arg(cap));
+        if (taskCount(m_s.db, session.userId) >= cap)
+            throw capReached(cap);
         // The program shows a new task at the top; it is filed there too.
-        t.sortOrder = m_s.db
-                          .scalar(QStringLiteral("SELECT COALESCE(MIN(sort_order), 1) - 1"
-                                                 " FROM tasks WHERE user_id = ?"),
-                                  {session.userId})
-                          .toLongLong();
+        t.sortOrder = topOrder(m_s.db, session.userId);
         t.id = m_s.db.scalar(taskRows::insert(), taskRows::insertValues(t, session.userId))
                    .toLongLong();
     });
     return Response::json(t.toJson(t.createdDate), 201);
+}
+
+Response Tasks::importTasks(const RequestContext& request, const Session& session) {
+    const QString bucket = QStringLiteral("import:%1").arg(session.userId);
+    m_s.limiter.enforce(bucket, m_s.options.limits.importsPerHour, 3600,
+                        QStringLiteral("Too many imports in a short time; try again later."));
+    // Counted whatever comes of it: a refused import costs the server the same reading.
+    m_s.limiter.record(bucket);
+
+    const QJsonValue listValue = request.jsonObject().value(QStringLiteral("tasks"));
+    if (!listValue.isArray())
+        throw HttpError::badRequest(QStringLiteral("tasks must be an array of tasks."));
+    const QJsonArray items = listValue.toArray();
+    const int cap = m_s.options.maxTasksPerAccount;
+    if (items.size() > cap)
+        throw capReached(cap);
+    const QString today = todayIso(m_s.clock);
+    const qint64 now = m_s.clock.nowMs();
+    QList<StoredTask> tasks;
+    tasks.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        try {
+            if (!items[i].isObject())
+                throw HttpError::badRequest(QStringLiteral("A task must be a JSON object."));
+            tasks.append(newTask(items[i].toObject(), today, now));
+        } catch (const HttpError& e) {
+            throw HttpError(e.status(), QStringLiteral("tasks[%1]: %2").arg(i).arg(e.message()));
+        }
+    }
+
+    if (!tasks.isEmpty()) {
+        m_s.db.transaction([&] {
+            bumpSyncVersion(m_s.db, session.userId);
+            if (taskCount(m_s.db, session.userId) + tasks.size() > cap)
+                throw capReached(cap);
+            // Above the list as it was, first task first.
+            const qint64 first = topOrder(m_s.db, session.userId) - (tasks.size() - 1);
+            for (qsizetype i = 0; i < tasks.size(); ++i) {
+                StoredTask& t = tasks[i];
+                t.sortOrder = first + i;
+                t.id = m_s.db.scalar(taskRows::insert(), taskRows::insertValues(t, session.userId))
+                           .toLongLong();
+            }
+        });
+    }
+    QJsonArray answer;
+    for (const StoredTask& t : tasks)
+        answer.append(t.toJson(today));
+    return Response::json(QJsonObject{{QStringLiteral("tasks"), answer}}, 201);
 }
 
 Response Tasks::update(const RequestContext& request, const Session& session, qint64 id) {

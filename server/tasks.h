@@ -10,13 +10,13 @@ namespace plodwise::server {
 
 // The account's task list and the day rules the server applies to it.
 //
-// Rules decided here: a new task goes to the top of the list, and an account holds at most
-// `maxTasksPerAccount` tasks; a check count is clamped to
-// 0…targetCount; a repeating task's count is the count of its last check day, so it reads 0
-// on any later day; pickup moves a one-off task due after today to today (other one-off tasks
-// are answered unchanged); postpone moves a one-off task to tomorrow, or one day on when it is
-// due after today, and records the date it left; repeating tasks refuse both (409), and a
-// finished task, or one that would move past 9999-12-31, refuses postpone (409). A reminder's
+// Rules decided here: a new task goes to the top of the list (imported tasks too, as a block
+// in the order they came in), and an account holds at most `maxTasksPerAccount` tasks; a check
+// count is clamped to 0…targetCount; a repeating task's count is the count of its last check day,
+// so it reads 0 on any later day; pickup moves a one-off task due after today to today (other
+// one-off tasks are answered unchanged); postpone moves a one-off task to tomorrow, or one day on
+// when it is due after today, and records the date it left; repeating tasks refuse both (409), and
+// a finished task, or one that would move past 9999-12-31, refuses postpone (409). A reminder's
 // time of day (reminderTime) is kept only while the task has a reminder, and a write of
 // reminderAt without it drops it.
 class Tasks {
@@ -26,6 +26,9 @@ public:
 
     Response list(const Session& session);
     Response create(const RequestContext& request, const Session& session);
+    // Many creates in one transaction: every task of {"tasks": [...]} is stored, in the list's
+    // order at the top of the list, or none is.
+    Response importTasks(const RequestContext& request, const Session& session);
     Response update(const RequestContext& request, const Session& session, qint64 id);
     Response remove(const Session& session, qint64 id);
     Response check(const RequestContext& request, const Session& session, qint64 id);

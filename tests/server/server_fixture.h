@@ -54,6 +54,8 @@ public:
     plodwise::ManualClock& clock() { return m_clock; }
     quint16 port() const { return m_server->port(); }
     const QString& outbox() const { return m_options.outboxDir; }
+    // The database the server uses: a SQLite file or a postgres:// URL.
+    const QString& database() const { return m_options.database; }
 
     plodwise::server::Server& server() { return *m_server; }
 
