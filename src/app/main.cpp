@@ -1,4 +1,5 @@
 // Start-up: one program per user; the rest is the program's own start-up sequence.
+#include "command_line_transfer.h"
 #include "program.h"
 #include "start_options.h"
 
@@ -23,6 +24,21 @@ int main(int argc, char** argv) {
     if (early.action == StartOptions::Action::version) {
         std::fputs(qPrintable(startVersionText(QStringLiteral(PLODWISE_VERSION))), stdout);
         return 0;
+    }
+
+    // Commands: no window, no tray and no claim on the one-program slot, so they also run
+    // beside the open program.
+    if (early.action == StartOptions::Action::exportTasks ||
+        early.action == StartOptions::Action::importTasks) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Plodwise"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(PLODWISE_VERSION));
+        return runTransferCommand(early, DeploymentSettings::load());
+    }
+    if (early.action == StartOptions::Action::error && !early.errorReason.isEmpty()) {
+        std::fprintf(stderr, "plodwise: %s %s (see plodwise --help)\n", qPrintable(early.error),
+                     qPrintable(early.errorReason));
+        return 2;
     }
 
     QApplication app(argc, argv);

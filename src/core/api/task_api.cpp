@@ -15,7 +15,60 @@ QString taskPath(qint64 id, const char* tail = "") {
     return QStringLiteral("/tasks/") + QString::number(id) + QLatin1String(tail);
 }
 
+// Refused like every other call, with the answer kept: its message names the element at fault.
+void expectWithBody(const ApiResponse& response, std::initializer_list<int> accepted,
+                    const char* prefix) {
+    try {
+        expect(response, accepted, prefix);
+    } catch (const ApiException& e) {
+        if (!response.body.isObject())
+            throw;
+        throw ApiException(e.statusCode(), e.message(), response.body.toObject());
+    }
+}
+
+// The way to import on a server that predates the import endpoint.
+QCoro::Task<ImportOutcome> createOneByOne(std::shared_ptr<ApiClient> client,
+                                          QList<QJsonObject> bodies) {
+    ImportOutcome outcome;
+    outcome.oneByOne = true;
+    std::exception_ptr failure;
+    try {
+        for (const QJsonObject& body : bodies) {
+            const ApiResponse response = co_await client->post(QStringLiteral("/tasks"), body);
+            expectWithBody(response, {200, 201}, "create task failed: ");
+            outcome.created.append(task(response));
+        }
+        // Each new task went on top of the one before; the import endpoint files them as a
+        // block in the request's order, and so does this.
+        QJsonArray order;
+        for (const Task& created : outcome.created)
+            order.append(created->id);
+        const QJsonObject orderBody{{QStringLiteral("ids"), order}};
+        if (!order.isEmpty()) {
+            const ApiResponse ordered =
+                co_await client->put(QStringLiteral("/tasks/order"), orderBody);
+            expectWithBody(ordered, {200, 204}, "reorder failed: ");
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        throw ImportInterrupted(outcome.created, bodies.size(), failure);
+    co_return outcome;
+}
+
 } // namespace
+
+ImportInterrupted::ImportInterrupted(QList<Task> created, qsizetype total, std::exception_ptr cause)
+    : m_created(std::move(created))
+    , m_total(total)
+    , m_cause(std::move(cause))
+    , m_what(QStringLiteral("import stopped after %1 of %2 tasks: %3")
+                 .arg(m_created.size())
+                 .arg(m_total)
+                 .arg(errorText(m_cause))
+                 .toUtf8()) {}
 
 TaskApi::TaskApi(std::shared_ptr<ApiClient> client)
     : m_client(std::move(client)) {}
@@ -76,6 +129,32 @@ QCoro::Task<void> TaskApi::reorder(QList<qint64> ids) {
     const QJsonObject body{{QStringLiteral("ids"), order}};
     const ApiResponse response = co_await client->put(QStringLiteral("/tasks/order"), body);
     expect(response, {200, 204}, "reorder failed: ");
+}
+
+QCoro::Task<ImportOutcome> TaskApi::importTasks(QList<QJsonObject> bodies) {
+    const auto client = m_client;
+    QJsonArray items;
+    for (const QJsonObject& body : bodies)
+        items.append(body);
+    const QJsonObject request{{QStringLiteral("tasks"), items}};
+    const ApiResponse response = co_await client->post(QStringLiteral("/tasks/import"), request);
+    // 404: a server from before the endpoint. 413: one from before its larger body limit,
+    // which refuses a long list before it looks at the address.
+    if (response.status == 404 || response.status == 413) {
+        ImportOutcome oneByOne = co_await createOneByOne(client, std::move(bodies));
+        co_return oneByOne;
+    }
+    expectWithBody(response, {200, 201}, "import failed: ");
+    const QJsonValue list = object(response).value(QStringLiteral("tasks"));
+    if (!list.isArray() || list.toArray().size() != bodies.size())
+        throw ParseError(QString(), QStringLiteral("expected one task per imported task"));
+    ImportOutcome outcome;
+    for (const QJsonValue& entry : list.toArray()) {
+        if (!entry.isObject())
+            throw ParseError(QString(), QStringLiteral("expected a task object"));
+        outcome.created.append(Task::fromJson(entry.toObject()));
+    }
+    co_return outcome;
 }
 
 QCoro::Task<Task> TaskApi::pickup(qint64 id) {
