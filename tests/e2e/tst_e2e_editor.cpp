@@ -12,6 +12,7 @@
 #include "kit/panel.h"
 #include "server_process.h"
 #include "state/app_state.h"
+#include "stored_tasks.h"
 #include "theme/app_theme.h"
 
 #include <QApplication>
@@ -21,34 +22,14 @@
 #include <QTest>
 
 using namespace plodwise;
+using testing::json;
+using testing::storedByTitle;
 
 namespace {
 
 void click(QAbstractButton* button) {
     QVERIFY(button);
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-}
-
-// What the server holds of each task, by title: the members the program writes. The server's
-// own members (id, dates of creation and change, counts, order) are left out.
-QHash<QString, QJsonObject> storedByTitle(const QJsonArray& tasks) {
-    static const QStringList written{"text",        "description", "type",       "dueDate",
-                                     "targetCount", "repeat",      "reminderAt", "reminderTime"};
-    QHash<QString, QJsonObject> stored;
-    for (const QJsonValue& value : tasks) {
-        const QJsonObject task = value.toObject();
-        QJsonObject kept;
-        for (const QString& key : written) {
-            if (task.contains(key) && !task.value(key).isNull())
-                kept.insert(key, task.value(key));
-        }
-        stored.insert(task.value("text").toString(), kept);
-    }
-    return stored;
-}
-
-QJsonObject json(const char* text) {
-    return QJsonDocument::fromJson(text).object();
 }
 
 } // namespace

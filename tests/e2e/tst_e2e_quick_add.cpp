@@ -7,6 +7,7 @@
 #include "i18n/i18n.h"
 #include "server_process.h"
 #include "state/app_state.h"
+#include "stored_tasks.h"
 #include "theme/app_theme.h"
 
 #include <QApplication>
@@ -19,29 +20,10 @@
 #include <QVBoxLayout>
 
 using namespace plodwise;
+using testing::json;
+using testing::storedByTitle;
 
 namespace {
-
-// What the server holds of each task, by title: the members the program writes.
-QHash<QString, QJsonObject> storedByTitle(const QJsonArray& tasks) {
-    static const QStringList written{"text",        "description", "type",       "dueDate",
-                                     "targetCount", "repeat",      "reminderAt", "reminderTime"};
-    QHash<QString, QJsonObject> stored;
-    for (const QJsonValue& value : tasks) {
-        const QJsonObject task = value.toObject();
-        QJsonObject kept;
-        for (const QString& key : written) {
-            if (task.contains(key) && !task.value(key).isNull())
-                kept.insert(key, task.value(key));
-        }
-        stored.insert(task.value("text").toString(), kept);
-    }
-    return stored;
-}
-
-QJsonObject json(const char* text) {
-    return QJsonDocument::fromJson(text).object();
-}
 
 struct Line {
     const char* language;

@@ -118,4 +118,12 @@ QString unguardFormula(const QString& text) {
     return guardedRun(text) > 0 ? text.mid(1) : text;
 }
 
+QString rowProblem(const Record& row, qsizetype columns) {
+    if (row.unterminated)
+        return QStringLiteral("transfer.skip.truncated");
+    if (row.malformed || row.fields.size() != columns)
+        return QStringLiteral("transfer.skip.badRow");
+    return {};
+}
+
 } // namespace plodwise::transfer::csv

@@ -18,6 +18,10 @@ struct Record {
 // Every record of the text, blank lines left out.
 QList<Record> parse(const QString& text);
 
+// Why a data row under a header of `columns` names cannot be read ("transfer.skip.truncated",
+// "transfer.skip.badRow"); empty when it can.
+QString rowProblem(const Record& row, qsizetype columns);
+
 // One field, quoted when it has to be.
 QString field(const QString& value);
 // One record, fields joined by commas and ended by CRLF.

@@ -212,12 +212,8 @@ ImportResult readPlodwiseCsv(const QByteArray& bytes, const Clock& clock) {
     for (int r = 1; r < records.size(); ++r) {
         const csv::Record& row = records[r];
         const Position at{row.line, r};
-        if (row.unterminated) {
-            result.skip(at, QStringLiteral("transfer.skip.truncated"));
-            continue;
-        }
-        if (row.malformed || row.fields.size() != header.size()) {
-            result.skip(at, QStringLiteral("transfer.skip.badRow"));
+        if (const QString problem = csv::rowProblem(row, header.size()); !problem.isEmpty()) {
+            result.skip(at, problem);
             continue;
         }
         std::array<QString, columnCount> cell;
