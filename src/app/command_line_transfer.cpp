@@ -9,16 +9,15 @@
 #include "storage/local_store.h"
 #include "storage/store_error.h"
 #include "transfer/task_file.h"
+#include "transfer/transfer_wording.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -86,20 +85,6 @@ private:
     QTemporaryDir m_dir;
 };
 
-QString formatName(TaskFileFormat format) {
-    switch (format) {
-    case TaskFileFormat::plodwiseJson:
-        return QStringLiteral("Plodwise JSON");
-    case TaskFileFormat::plodwiseCsv:
-        return QStringLiteral("Plodwise CSV");
-    case TaskFileFormat::icalendar:
-        return QStringLiteral("iCalendar");
-    case TaskFileFormat::todoistCsv:
-        return QStringLiteral("Todoist CSV");
-    }
-    return {};
-}
-
 std::optional<TaskFileFormat> formatNamed(const QString& name) {
     if (name == QLatin1String("json"))
         return TaskFileFormat::plodwiseJson;
@@ -110,131 +95,6 @@ std::optional<TaskFileFormat> formatNamed(const QString& name) {
     if (name == QLatin1String("todoist"))
         return TaskFileFormat::todoistCsv;
     return std::nullopt;
-}
-
-QString place(const transfer::Position& at) {
-    if (at.line > 0)
-        return tr("transfer.cli.atLine", {{"line", at.line}, {"item", at.item}});
-    return tr("transfer.cli.atItem", {{"item", at.item}});
-}
-
-// "1–3, 7, 9" for the items of a note; the first ten runs, then an ellipsis.
-QString itemRuns(const QList<transfer::Position>& where) {
-    QList<int> items;
-    for (const transfer::Position& at : where)
-        items.append(at.item);
-    std::sort(items.begin(), items.end());
-    items.erase(std::unique(items.begin(), items.end()), items.end());
-    QStringList runs;
-    for (qsizetype i = 0; i < items.size();) {
-        qsizetype j = i;
-        while (j + 1 < items.size() && items[j + 1] == items[j] + 1)
-            ++j;
-        if (runs.size() == 10) {
-            runs.append(QStringLiteral("…"));
-            break;
-        }
-        runs.append(j == i ? QString::number(items[i])
-                           : QStringLiteral("%1–%2").arg(items[i]).arg(items[j]));
-        i = j + 1;
-    }
-    return runs.join(QLatin1String(", "));
-}
-
-// What a reading of the file found: how many tasks, what was skipped and why, what dropped.
-QString summary(const QString& file, TaskFileFormat format, const transfer::ImportResult& r) {
-    QString out = tr("transfer.cli.fileRead", {{"file", file}, {"format", formatName(format)}});
-    out += '\n' + tr("transfer.cli.tasksFound", {{"n", r.tasks.size()}}) + '\n';
-    if (!r.skipped.isEmpty()) {
-        out += tr("transfer.cli.skippedHeader", {{"n", r.skipped.size()}}) + '\n';
-        for (const transfer::SkippedItem& s : r.skipped) {
-            const QString reason = I18n::t(s.reasonKey);
-            out += QStringLiteral("  ") +
-                   (s.detail.isEmpty()
-                        ? tr("transfer.cli.skipLine", {{"place", place(s.at)}, {"reason", reason}})
-                        : tr("transfer.cli.skipLineDetail",
-                             {{"place", place(s.at)}, {"reason", reason}, {"detail", s.detail}})) +
-                   '\n';
-        }
-    }
-    if (!r.dropped.isEmpty()) {
-        out += tr("transfer.cli.droppedHeader") + '\n';
-        for (const transfer::DroppedField& d : r.dropped) {
-            out += QStringLiteral("  ") +
-                   tr("transfer.cli.droppedLine", {{"field", d.field},
-                                                   {"items", itemRuns(d.where)},
-                                                   {"reason", I18n::t(d.reasonKey)}});
-            if (!d.values.isEmpty())
-                out += ' ' + tr("transfer.cli.droppedValues",
-                                {{"values", d.values.join(QLatin1String(", "))}});
-            out += '\n';
-        }
-    }
-    return out;
-}
-
-// The server's own words for a refusal, else the failure's text.
-QString serverMessage(const ApiException& e) {
-    if (e.body()) {
-        const QString message = e.body()->value(QStringLiteral("message")).toString();
-        if (!message.isEmpty())
-            return message;
-    }
-    return e.message();
-}
-
-// One line for a failed call to the server.
-QString failureText(const std::exception_ptr& error, const DeploymentSettings& settings) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException& e) {
-        if (e.statusCode() == 401)
-            return tr("transfer.cli.signInRefused");
-        return tr("transfer.cli.serverRefused",
-                  {{"status", e.statusCode().value_or(0)}, {"message", serverMessage(e)}});
-    } catch (const TransportError& e) {
-        return tr("transfer.cli.unreachable",
-                  {{"address", settings.apiBaseUrl.toString()}, {"reason", e.what()}});
-    } catch (const std::exception& e) {
-        return tr("transfer.cli.badAnswer", {{"reason", QString::fromUtf8(e.what())}});
-    }
-}
-
-// Why the server refused an import that it answered: nothing of it was stored.
-QString importRefusal(const std::exception_ptr& error, const transfer::ImportResult& read,
-                      const DeploymentSettings& settings) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException& e) {
-        const QString message = serverMessage(e);
-        if (e.statusCode() == 409)
-            return tr("transfer.cli.overCap", {{"message", message}});
-        if (e.statusCode() == 429)
-            return tr("transfer.cli.tooOften", {{"message", message}});
-        // "tasks[3]: …" names the element; the user knows it by its place in the file.
-        static const QRegularExpression element(QStringLiteral(R"(^tasks\[(\d+)\]:\s*(.*)$)"),
-                                                QRegularExpression::DotMatchesEverythingOption);
-        const QRegularExpressionMatch m = element.match(message);
-        const qsizetype index = m.hasMatch() ? m.captured(1).toLongLong() : -1;
-        if (e.statusCode() == 400 && index >= 0 && index < read.tasks.size())
-            return tr("transfer.cli.taskRefused",
-                      {{"place", place(read.tasks[index].at)}, {"message", m.captured(2)}});
-    } catch (...) {
-    }
-    return failureText(error, settings);
-}
-
-// Whether a failure of the one import request leaves open whether the server stored it.
-bool outcomeUnknown(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const TransportError& e) {
-        // Only a connection never made sent nothing: a closed connection, a time-out after
-        // sending or a server error may come after the server stored it.
-        return e.kind() != TransportError::Kind::connectTimeout;
-    } catch (...) {
-        return false;
-    }
 }
 
 class TransferCommand {
@@ -280,7 +140,7 @@ private:
             failure = std::current_exception();
         }
         if (failure)
-            throw CommandFailed{failureText(failure, m_settings)};
+            throw CommandFailed{transfer::failureText(failure, m_settings.apiBaseUrl)};
 
         const QString& name = m_options.transfer.format;
         const TaskFileFormat format = formatNamed(name.isEmpty() ? QStringLiteral("json") : name)
@@ -349,7 +209,7 @@ private:
         if (!read.ok())
             throw CommandFailed{file + ": " +
                                 I18n::t(read.errorKey, {{"detail", read.errorDetail}})};
-        printOut(summary(file, *format, read));
+        printOut(transfer::readingSummary(file, *format, read));
         if (m_options.transfer.dryRun) {
             printOut(tr("transfer.cli.dryRun") + '\n');
             co_return;
@@ -373,39 +233,10 @@ private:
             failure = std::current_exception();
         }
         if (failure)
-            throw CommandFailed{importFailure(failure, read)};
+            throw CommandFailed{transfer::importFailureText(failure, read, m_settings.apiBaseUrl)};
         if (outcome.oneByOne)
             printOut(tr("transfer.cli.oneByOne") + '\n');
         printOut(tr("transfer.cli.imported", {{"n", outcome.created.size()}}) + '\n');
-    }
-
-    QString importFailure(const std::exception_ptr& failure,
-                          const transfer::ImportResult& read) const {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const ImportInterrupted& stopped) {
-            // The older server's path: say exactly how far it got.
-            const qsizetype created = stopped.created().size();
-            // Refused as a single create: the import's own readings (the whole import over the
-            // cap, an element's index) do not apply.
-            const QString why = failureText(stopped.cause(), m_settings);
-            QString text = tr("transfer.cli.oneByOne") + '\n';
-            if (created == stopped.total())
-                return text + tr("transfer.cli.orderFailed", {{"n", created}, {"reason", why}});
-            text += tr("transfer.cli.stoppedMidway", {{"created", created},
-                                                      {"total", stopped.total()},
-                                                      {"place", place(read.tasks[created].at)},
-                                                      {"reason", why}});
-            if (created > 0)
-                text += '\n' + tr("transfer.cli.createdUpTo",
-                                  {{"n", created}, {"place", place(read.tasks[created - 1].at)}});
-            return text;
-        } catch (...) {
-        }
-        const QString why = importRefusal(failure, read, m_settings);
-        return why + '\n' +
-               (outcomeUnknown(failure) ? tr("transfer.cli.maybeImported")
-                                        : tr("transfer.cli.nothingImported"));
     }
 
     StartOptions m_options;

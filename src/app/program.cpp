@@ -109,6 +109,7 @@ bool Program::start() {
 
     QuickAddShortcutController& quickAdd = m_state->quickAddShortcut();
     offerQuickAddShortcut(m_shell.get(), &quickAdd);
+    offerTaskTransfer(m_shell.get(), m_state.get());
     QObject::connect(&quickAdd, &QuickAddShortcutController::activated, m_shell.get(),
                      [this] { openQuickAdd(); });
     fireAndForget(quickAdd.applyAtStart(), "taking the quick-add key at start");

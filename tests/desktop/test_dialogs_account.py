@@ -108,8 +108,8 @@ class AccountDialogs(DialogCase):
         self.wait_node(name=row_named("Call mum"))  # the account is loaded
         menu = self.open_account_menu()
         self.assertEqual([n.name for n in menu.find_all("menu item")],
-                         ["Change password", "Refresh", "Manage devices", "Send feedback",
-                          "Sign out"])
+                         ["Change password", "Refresh", "Manage devices", "Calendar link…",
+                          "Send feedback", "Sign out"])
         self.assertIsNotNone(self.find("label", EMAIL, within=menu))
         self.assert_tab_cycles(menu)
         self.key("Escape")

@@ -113,7 +113,7 @@ class MiscDialogs(DialogCase):
         menu = self.open_shell_menu()
         self.assertEqual([n.name for n in menu.find_all("menu item")],
                          ["About", "Check for Updates", "Launch at startup",
-                          "Quick add shortcut"])
+                          "Quick add shortcut", "Import…", "Export…"])
         self.assert_tab_cycles(menu)
 
         # The switch: its action runs its click, and the desktop's autostart entry follows.

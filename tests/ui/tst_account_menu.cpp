@@ -55,12 +55,12 @@ private slots:
         QCOMPARE(menu->itemIds(), QStringList{"register"});
     }
 
-    void signedInUserSeesFiveItemsAndTheSignOutIsRed() {
+    void signedInUserSeesSixItemsAndTheSignOutIsRed() {
         signedIn(R"({"userId":2,"email":"sam@example.org","hasPassword":true})");
         AccountMenu* menu = openMenu();
         QCOMPARE(menu->headerLine(), QStringLiteral("sam@example.org"));
-        QCOMPARE(menu->itemIds(),
-                 (QStringList{"changePassword", "refresh", "devices", "feedback", "signout"}));
+        QCOMPARE(menu->itemIds(), (QStringList{"changePassword", "refresh", "devices",
+                                               "calendarLink", "feedback", "signout"}));
         QCOMPARE(menu->item("changePassword")->text(), t("account.changePassword"));
         QVERIFY(menu->item("signout")->isDanger());
         QVERIFY(!menu->item("refresh")->isDanger());

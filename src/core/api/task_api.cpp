@@ -29,7 +29,8 @@ void expectWithBody(const ApiResponse& response, std::initializer_list<int> acce
 
 // The way to import on a server that predates the import endpoint.
 QCoro::Task<ImportOutcome> createOneByOne(std::shared_ptr<ApiClient> client,
-                                          QList<QJsonObject> bodies) {
+                                          QList<QJsonObject> bodies,
+                                          TaskApi::ImportProgress progress) {
     ImportOutcome outcome;
     outcome.oneByOne = true;
     std::exception_ptr failure;
@@ -38,6 +39,8 @@ QCoro::Task<ImportOutcome> createOneByOne(std::shared_ptr<ApiClient> client,
             const ApiResponse response = co_await client->post(QStringLiteral("/tasks"), body);
             expectWithBody(response, {200, 201}, "create task failed: ");
             outcome.created.append(task(response));
+            if (progress)
+                progress(outcome.created.size(), bodies.size());
         }
         // Each new task went on top of the one before; the import endpoint files them as a
         // block in the request's order, and so does this.
@@ -131,7 +134,8 @@ QCoro::Task<void> TaskApi::reorder(QList<qint64> ids) {
     expect(response, {200, 204}, "reorder failed: ");
 }
 
-QCoro::Task<ImportOutcome> TaskApi::importTasks(QList<QJsonObject> bodies) {
+QCoro::Task<ImportOutcome> TaskApi::importTasks(QList<QJsonObject> bodies,
+                                                ImportProgress progress) {
     const auto client = m_client;
     QJsonArray items;
     for (const QJsonObject& body : bodies)
@@ -141,7 +145,8 @@ QCoro::Task<ImportOutcome> TaskApi::importTasks(QList<QJsonObject> bodies) {
     // 404: a server from before the endpoint. 413: one from before its larger body limit,
     // which refuses a long list before it looks at the address.
     if (response.status == 404 || response.status == 413) {
-        ImportOutcome oneByOne = co_await createOneByOne(client, std::move(bodies));
+        ImportOutcome oneByOne =
+            co_await createOneByOne(client, std::move(bodies), std::move(progress));
         co_return oneByOne;
     }
     expectWithBody(response, {200, 201}, "import failed: ");

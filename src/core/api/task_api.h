@@ -4,6 +4,7 @@
 #include "models/task.h"
 
 #include <exception>
+#include <functional>
 #include <memory>
 
 namespace plodwise {
@@ -47,8 +48,10 @@ public:
     QCoro::Task<void> reorder(QList<qint64> ids);
     // Creates every task of `bodies` (create requests) or none. A server without the import
     // endpoint gets one create per task in order, then the new tasks are put at the top in
-    // that order; a failure midway throws ImportInterrupted.
-    QCoro::Task<ImportOutcome> importTasks(QList<QJsonObject> bodies);
+    // that order; a failure midway throws ImportInterrupted. `progress` hears of each task
+    // created on that path (created so far, total).
+    using ImportProgress = std::function<void(qsizetype created, qsizetype total)>;
+    QCoro::Task<ImportOutcome> importTasks(QList<QJsonObject> bodies, ImportProgress progress = {});
     QCoro::Task<Task> pickup(qint64 id);
     QCoro::Task<Task> postpone(qint64 id);
     // The account's change counter; nothing when the server did not give one.

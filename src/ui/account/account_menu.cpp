@@ -15,6 +15,8 @@
 #include "theme/app_theme.h"
 #include "theme/icons.h"
 #include "theme/stroke_icon.h"
+#include "transfer/calendar_link_dialog.h"
+#include "transfer/transfer_icons.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -128,6 +130,7 @@ AccountMenu::AccountMenu(const AccountMenuUser& user, QWidget* parent)
             user.hasPassword ? tx("account.changePassword") : tx("account.setPassword"), false);
         add("refresh", icons::refresh, tx("account.refresh"), false);
         add("devices", icons::devices, tx("account.manageDevices"), false);
+        add("calendarLink", icons::calendarLink, tx("calendarLink.menu"), false);
         add("feedback", icons::feedback, tx("account.feedback"), false);
         add("signout", icons::signOut, tx("account.signOut"), true);
     }
@@ -206,6 +209,8 @@ void handleAccountChoice(QWidget* anyWidget, AppState& app, const QString& id) {
         AppToast::show(window, tx("toast.refreshed"));
     } else if (id == QLatin1String("devices")) {
         showDevicesDialog(window, app);
+    } else if (id == QLatin1String("calendarLink")) {
+        showCalendarLinkDialog(window, app);
     } else if (id == QLatin1String("feedback")) {
         showFeedbackDialog(window, app);
     } else if (id == QLatin1String("signout")) {

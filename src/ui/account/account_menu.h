@@ -39,7 +39,8 @@ struct AccountMenuUser {
 };
 
 // Says who is signed in and offers the account actions: for a guest only signing in or
-// registering; otherwise the password, a refresh, devices, feedback and signing out.
+// registering; otherwise the password, a refresh, devices, the calendar link, feedback and
+// signing out.
 class AccountMenu : public MenuPanel {
     Q_OBJECT
 

@@ -12,6 +12,8 @@
 #include "theme/metrics.h"
 #include "theme/palette.h"
 #include "theme/stroke_icon.h"
+#include "transfer/transfer_actions.h"
+#include "transfer/transfer_icons.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -22,6 +24,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -42,6 +45,7 @@ constexpr int kHintGap = 24;
 constexpr int kHintRight = 14;
 
 const char* const kQuickAddProperty = "plodwise.quickAddShortcut";
+const char* const kTransferProperty = "plodwise.taskTransfer";
 
 QString keyText(QKeyCombination key) {
     return QKeySequence(key).toString(QKeySequence::NativeText);
@@ -191,6 +195,21 @@ void ShellMenuPanel::showQuickAddShortcut(const QuickAddShortcutController& cont
     m_quickAdd->setEnabled(!controller.isBusy());
 }
 
+void ShellMenuPanel::addTransferRows() {
+    auto* import =
+        new ShellMenuRow(icons::importTasks, I18n::t(QStringLiteral("transfer.menu.import")), this);
+    auto* exportRow =
+        new ShellMenuRow(icons::exportTasks, I18n::t(QStringLiteral("transfer.menu.export")), this);
+    addRow(import);
+    addRow(exportRow);
+    connect(import, &QAbstractButton::clicked, this, &ShellMenuPanel::importChosen);
+    connect(exportRow, &QAbstractButton::clicked, this, &ShellMenuPanel::exportChosen);
+}
+
+void offerTaskTransfer(QWidget* window, AppState* app) {
+    window->setProperty(kTransferProperty, QVariant::fromValue(static_cast<void*>(app)));
+}
+
 void offerQuickAddShortcut(QWidget* window, QuickAddShortcutController* controller) {
     window->setProperty(kQuickAddProperty, QVariant::fromValue<QObject*>(controller));
 }
@@ -209,7 +228,25 @@ LayerHandle openShellMenu(QWidget* window, QRect button, bool autostart,
     if (auto* quickAdd = qobject_cast<QuickAddShortcutController*>(
             window->property(kQuickAddProperty).value<QObject*>()))
         panel->addQuickAddShortcut(*quickAdd);
+    auto* app = static_cast<AppState*>(window->property(kTransferProperty).value<void*>());
+    if (app)
+        panel->addTransferRows();
     const LayerHandle layer = host->addLayer(panel, options);
+    if (app) {
+        const QPointer<QWidget> shell(window);
+        // The menu goes first, and the file dialog (a loop of its own) waits until the press
+        // that chose it has ended.
+        QObject::connect(panel, &ShellMenuPanel::importChosen, panel, [layer, shell, app] {
+            layer.close();
+            if (shell)
+                QTimer::singleShot(0, shell, [shell, app] { startImport(shell, *app); });
+        });
+        QObject::connect(panel, &ShellMenuPanel::exportChosen, panel, [layer, shell, app] {
+            layer.close();
+            if (shell)
+                QTimer::singleShot(0, shell, [shell, app] { startExport(shell, *app); });
+        });
+    }
     QObject::connect(panel, &ShellMenuPanel::aboutChosen, panel, [layer, about] {
         layer.close();
         about();

@@ -8,6 +8,7 @@
 
 namespace plodwise {
 
+class AppState;
 class QuickAddShortcutController;
 
 // A row of the shell menu: an icon, or the check box of a switch, and a label.
@@ -50,12 +51,16 @@ signals:
     void aboutChosen();
     void updatesChosen();
     void autostartToggled();
+    void importChosen();
+    void exportChosen();
 
 public:
     // The switch of the system-wide quick-add key, below the others; it follows the controller
     // and a press turns the key on or off.
     void addQuickAddShortcut(QuickAddShortcutController& controller);
     ShellMenuRow* quickAddShortcutRow() const { return m_quickAdd; }
+    // "Import…" and "Export…" of task files, in the current language.
+    void addTransferRows();
 
 private:
     void showQuickAddShortcut(const QuickAddShortcutController& controller);
@@ -67,6 +72,9 @@ private:
 // Makes the shell menu of `window` offer the quick-add key's switch (the program calls it once
 // it has both).
 void offerQuickAddShortcut(QWidget* window, QuickAddShortcutController* controller);
+
+// Makes the shell menu of `window` offer the import and export of task files for `app`.
+void offerTaskTransfer(QWidget* window, AppState* app);
 
 // Opens the menu below the title bar's menu button (`button` in global coordinates).
 // `onClosed` runs once the menu has gone, however it went.
