@@ -3,6 +3,7 @@
 // Small helpers shared by the window tests: a launch-at-login that touches nothing, the
 // accessibility tree as a list, a shown window over a signed-in state.
 
+#include "kit/overlay_host.h"
 #include "pixels.h"
 #include "shell/root_shell.h"
 #include "state_fixture.h"
@@ -102,6 +103,16 @@ struct ShownShell {
 
     NoLaunch* launchAtLogin = nullptr;
 };
+
+// Closes what lies over the window (dialogs, menus), leaving its toasts.
+inline void closeDialogs(plodwise::RootShell& shell) {
+    const QList<plodwise::LayerHandle> layers = plodwise::OverlayHost::of(&shell)->layers();
+    for (const plodwise::LayerHandle& layer : layers) {
+        if (layer.content() && !layer.content()->inherits("plodwise::ToastHost"))
+            layer.close();
+    }
+    QCoreApplication::processEvents();
+}
 
 // The window's pixel at a point given in `widget`'s coordinates.
 inline QColor pixelAt(QWidget* window, QWidget* widget, QPoint at) {

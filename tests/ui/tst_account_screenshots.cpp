@@ -34,15 +34,6 @@ class AccountScreenshotsTest : public QObject {
         return QStringLiteral("account_%1_%2").arg(name, code);
     }
 
-    static void closeTop(RootShell& shell) {
-        const QList<LayerHandle> layers = OverlayHost::of(&shell)->layers();
-        for (const LayerHandle& layer : layers) {
-            if (layer.content() && !layer.content()->inherits("plodwise::ToastHost"))
-                layer.close();
-        }
-        QCoreApplication::processEvents();
-    }
-
 private slots:
     void initTestCase() { applyDarkTheme(*qApp); }
     void cleanup() { screenshot::backToEnglish(); }
@@ -106,14 +97,14 @@ private slots:
         QTest::mouseClick(auth->submitButton(), Qt::LeftButton);
         QTRY_VERIFY(!auth->isBusy() && !auth->errorBox()->message().isEmpty());
         CHECK_SCREENSHOT(&shell, shot(QStringLiteral("register_error")));
-        closeTop(shell);
+        closeDialogs(shell);
 
         // The account menu as a guest (the fixture's user) and as a signed-in user.
         IconButton* accountButton = shell.home()->header()->accountButton();
         QTest::mouseClick(accountButton, Qt::LeftButton);
         QTRY_VERIFY(OverlayHost::of(&shell)->layer("plodwise.accountMenu").isOpen());
         CHECK_SCREENSHOT(&shell, shot(QStringLiteral("menu_guest")));
-        closeTop(shell);
+        closeDialogs(shell);
         f.server.setFor("GET /api/auth/me",
                         Reply{200, R"({"userId":2,"email":"sam.taylor@example.org",)"
                                    R"("hasPassword":true})"});
@@ -124,12 +115,12 @@ private slots:
         QTest::mouseClick(accountButton, Qt::LeftButton);
         QTRY_VERIFY(OverlayHost::of(&shell)->layer("plodwise.accountMenu").isOpen());
         CHECK_SCREENSHOT(&shell, shot(QStringLiteral("menu_user")));
-        closeTop(shell);
+        closeDialogs(shell);
 
         DevicesDialog* devices = showDevicesDialog(&shell, *f.app);
         QTRY_COMPARE(devices->shownState(), QStringLiteral("list"));
         CHECK_SCREENSHOT(&shell, shot(QStringLiteral("devices")));
-        closeTop(shell);
+        closeDialogs(shell);
 
         FeedbackDialog* feedback = showFeedbackDialog(&shell, *f.app);
         feedback->bodyField()->setPlainText(QString(490, QLatin1Char('a')));
@@ -137,7 +128,7 @@ private slots:
         QTRY_VERIFY(feedback->submitButton()->isEnabled() &&
                     !feedback->errorLine()->text().isEmpty());
         CHECK_SCREENSHOT(&shell, shot(QStringLiteral("feedback_limited")));
-        closeTop(shell);
+        closeDialogs(shell);
         testing::await(f.app->whenIdle());
     }
 };

@@ -24,15 +24,6 @@ class TransferScreenshotsTest : public QObject {
         return QStringLiteral("transfer_%1_%2").arg(name, code);
     }
 
-    static void closeTop(RootShell& shell) {
-        const QList<LayerHandle> layers = OverlayHost::of(&shell)->layers();
-        for (const LayerHandle& layer : layers) {
-            if (layer.content() && !layer.content()->inherits("plodwise::ToastHost"))
-                layer.close();
-        }
-        QCoreApplication::processEvents();
-    }
-
 private slots:
     void initTestCase() { applyDarkTheme(*qApp); }
     void cleanup() { screenshot::backToEnglish(); }
@@ -84,7 +75,7 @@ private slots:
         QTRY_COMPARE(import->phase(), ImportDialog::Phase::failed);
         QTest::mouseMove(&shell, QPoint(1080, 500));
         CHECK_SCREENSHOT(&shell, shot(QStringLiteral("import_refused")));
-        closeTop(shell);
+        closeDialogs(shell);
 
         CalendarLinkDialog* link = showCalendarLinkDialog(&shell, *f.app);
         CHECK_SCREENSHOT(&shell, shot(QStringLiteral("calendar_new")));
@@ -92,7 +83,7 @@ private slots:
         QTRY_VERIFY(!link->link().isEmpty() && !link->isBusy());
         QTest::mouseMove(&shell, QPoint(1080, 500));
         CHECK_SCREENSHOT(&shell, shot(QStringLiteral("calendar_link")));
-        closeTop(shell);
+        closeDialogs(shell);
     }
 };
 
