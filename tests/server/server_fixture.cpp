@@ -147,4 +147,23 @@ void ServerFixture::registerAccount(Caller& caller, const QString& email, const 
     caller.token = registered.object().value(QStringLiteral("token")).toString();
 }
 
+std::unique_ptr<ServerFixture> ServerTestCase::makeServer(plodwise::server::ServerOptions options) {
+    return std::make_unique<ServerFixture>(std::move(options), m_postgres.get());
+}
+
+void ServerTestCase::initTestCase() {
+    if (qEnvironmentVariable("PLODWISE_TEST_BACKEND") == QLatin1String("postgres")) {
+        m_postgres = PostgresCluster::start();
+        // A skip; under CI the test runner fails it.
+        if (!m_postgres)
+            QSKIP("PostgreSQL is not installed");
+    }
+    m_server = makeServer(ServerFixture::testOptions());
+}
+
+void ServerTestCase::cleanupTestCase() {
+    m_server.reset();
+    m_postgres.reset();
+}
+
 } // namespace testing

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <memory>
@@ -95,6 +96,29 @@ private:
     plodwise::ManualClock m_clock;
     std::unique_ptr<plodwise::server::Server> m_server;
     QNetworkAccessManager m_network;
+};
+
+// The base of a test case that runs on either backend: SQLite in temp folders, or a
+// throw-away PostgreSQL cluster when the run sets PLODWISE_TEST_BACKEND=postgres. It owns the
+// cluster and one server with the test options, shared by the test functions.
+class ServerTestCase : public QObject {
+    Q_OBJECT
+
+protected:
+    // A server of its own on the run's backend, for options the shared one does not have.
+    std::unique_ptr<ServerFixture> makeServer(plodwise::server::ServerOptions options);
+    ServerFixture& s() { return *m_server; }
+    QString inDays(int n) { return s().clock().now().date().addDays(n).toString(Qt::ISODate); }
+
+    // Set only on a PostgreSQL run.
+    std::unique_ptr<PostgresCluster> m_postgres;
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+private:
+    std::unique_ptr<ServerFixture> m_server;
 };
 
 } // namespace testing

@@ -62,19 +62,10 @@ void capture(QtMsgType type, const QMessageLogContext& context, const QString& m
 
 } // namespace
 
-class TestServerCalendar : public QObject {
+class TestServerCalendar : public ServerTestCase {
     Q_OBJECT
 
 private:
-    std::unique_ptr<PostgresCluster> m_postgres;
-    std::unique_ptr<ServerFixture> m_server;
-
-    std::unique_ptr<ServerFixture> makeServer(plodwise::server::ServerOptions options) {
-        return std::make_unique<ServerFixture>(std::move(options), m_postgres.get());
-    }
-    ServerFixture& s() { return *m_server; }
-    QString inDays(int n) { return s().clock().now().date().addDays(n).toString(Qt::ISODate); }
-
     // A new link of the caller's account; its path on the server.
     static QString link(ServerFixture& server, const Caller& caller) {
         const Reply reply = server.send("POST", "/api/calendar/link", caller);
@@ -100,21 +91,6 @@ private:
     }
 
 private slots:
-    void initTestCase() {
-        if (qEnvironmentVariable("PLODWISE_TEST_BACKEND") == QLatin1String("postgres")) {
-            m_postgres = PostgresCluster::start();
-            // A skip; under CI the test runner fails it.
-            if (!m_postgres)
-                QSKIP("PostgreSQL is not installed");
-        }
-        m_server = makeServer(ServerFixture::testOptions());
-    }
-
-    void cleanupTestCase() {
-        m_server.reset();
-        m_postgres.reset();
-    }
-
     void feedServesTheAccountsTasks() {
         Caller a;
         s().guest(a);

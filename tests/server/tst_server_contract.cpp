@@ -20,19 +20,11 @@ QJsonObject once(const QString& text, const QString& due, int target = 1) {
 
 } // namespace
 
-class TestServerContract : public QObject {
+class TestServerContract : public ServerTestCase {
     Q_OBJECT
 
 private:
-    std::unique_ptr<PostgresCluster> m_postgres;
-    std::unique_ptr<ServerFixture> m_server;
-
-    std::unique_ptr<ServerFixture> makeServer(plodwise::server::ServerOptions options) {
-        return std::make_unique<ServerFixture>(std::move(options), m_postgres.get());
-    }
-    ServerFixture& s() { return *m_server; }
     QString today() { return s().clock().now().date().toString(Qt::ISODate); }
-    QString inDays(int n) { return s().clock().now().date().addDays(n).toString(Qt::ISODate); }
 
     qint64 createTask(const Caller& caller, const QJsonObject& body) {
         const Reply reply = s().sendJson("POST", "/api/tasks", caller, body);
@@ -45,21 +37,6 @@ private:
     }
 
 private slots:
-    void initTestCase() {
-        if (qEnvironmentVariable("PLODWISE_TEST_BACKEND") == QLatin1String("postgres")) {
-            m_postgres = PostgresCluster::start();
-            // A skip; under CI the test runner fails it.
-            if (!m_postgres)
-                QSKIP("PostgreSQL is not installed");
-        }
-        m_server = makeServer(ServerFixture::testOptions());
-    }
-
-    void cleanupTestCase() {
-        m_server.reset();
-        m_postgres.reset();
-    }
-
     // A guest token works only from the installation it was issued to.
     void guestTokensAreBoundToTheirDevice() {
         Caller a;
