@@ -125,4 +125,24 @@ TaskChanges readTaskChanges(const QJsonObject& object) {
     return changes;
 }
 
+TaskProgress readTaskProgress(const QJsonObject& object) {
+    const auto date = [&](const char* key) -> std::optional<QString> {
+        const auto text = body::optionalString(object, QLatin1String(key));
+        if (text && !body::isDate(*text))
+            throw HttpError::badRequest(
+                QStringLiteral("%1 must be a date (yyyy-MM-dd) or null.").arg(QLatin1String(key)));
+        return text;
+    };
+    TaskProgress progress;
+    progress.createdDate = date("createdDate");
+    progress.postponedFrom = date("postponedFromDueDate");
+    progress.lastCheckedDate = date("lastCheckedDate");
+    progress.completedDate = date("completedDate");
+    progress.checkedCount =
+        body::optionalInteger(object, QStringLiteral("checkedCount"), 0, maxTargetCount);
+    progress.completedAt =
+        body::optionalInteger(object, QStringLiteral("completedAt"), 0, maxInstantMs);
+    return progress;
+}
+
 } // namespace plodwise::server

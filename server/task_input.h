@@ -25,6 +25,21 @@ struct TaskChanges {
 // Members the server owns (id, counts, completion, stamps) are ignored.
 TaskChanges readTaskChanges(const QJsonObject& body);
 
+// What an import may carry beyond a create body: the task's progress and its own dates, as
+// `GET /tasks` gives them, so a restored backup looks as it did. Each member is checked for its
+// form only; how they fit together is settled by the import.
+struct TaskProgress {
+    std::optional<QString> createdDate;
+    std::optional<QString> postponedFrom;
+    std::optional<qint64> checkedCount;
+    std::optional<QString> lastCheckedDate;
+    std::optional<QString> completedDate;
+    std::optional<qint64> completedAt;
+};
+
+// Throws HttpError 400 naming the first member that is of the wrong type or out of range.
+TaskProgress readTaskProgress(const QJsonObject& body);
+
 constexpr int maxTextLength = 120;
 constexpr int maxDescriptionLength = 500;
 constexpr int maxTargetCount = 9;

@@ -144,6 +144,37 @@ StoredTask newTask(const QJsonObject& body, const QString& today, qint64 now) {
     return t;
 }
 
+// An imported task's progress, made to fit together as the routes that change it would have
+// left it. A date after today (a file from a time zone ahead) counts as today.
+void restoreProgress(StoredTask& t, const TaskProgress& in, const QString& today, qint64 now) {
+    const auto notAfterToday = [&](const std::optional<QString>& date) {
+        return date ? std::optional(qMin(*date, today)) : std::nullopt;
+    };
+    if (in.checkedCount > t.targetCount)
+        throw HttpError::badRequest(QStringLiteral("checkedCount must not pass targetCount."));
+    t.createdDate = notAfterToday(in.createdDate).value_or(today);
+    t.checkedCount = in.checkedCount.value_or(0);
+    t.lastCheckedDate = notAfterToday(in.lastCheckedDate);
+    const std::optional<qint64> completedAt =
+        in.completedAt ? std::optional(qMin(*in.completedAt, now)) : std::nullopt;
+    if (t.isRepeat()) {
+        // The count belongs to the day it was made on; without that day there is none.
+        if (!t.lastCheckedDate)
+            t.checkedCount = 0;
+        if (t.checkedCount >= t.targetCount)
+            t.completedAt = completedAt.value_or(now);
+        return;
+    }
+    if (t.dueDate)
+        t.postponedFrom = in.postponedFrom;
+    if (in.completedDate || t.checkedCount >= t.targetCount) {
+        t.checkedCount = t.targetCount;
+        t.completedDate =
+            notAfterToday(in.completedDate).value_or(t.lastCheckedDate.value_or(today));
+        t.completedAt = completedAt.value_or(now);
+    }
+}
+
 HttpError capReached(int cap) {
     return HttpError(
         409, QStringLiteral("An account holds at most %1 tasks; delete some before adding more.")
@@ -207,7 +238,10 @@ Response Tasks::importTasks(const RequestContext& request, const Session& sessio
         try {
             if (!items[i].isObject())
                 throw HttpError::badRequest(QStringLiteral("A task must be a JSON object."));
-            tasks.append(newTask(items[i].toObject(), today, now));
+            const QJsonObject item = items[i].toObject();
+            StoredTask t = newTask(item, today, now);
+            restoreProgress(t, readTaskProgress(item), today, now);
+            tasks.append(std::move(t));
         } catch (const HttpError& e) {
             throw HttpError(e.status(), QStringLiteral("tasks[%1]: %2").arg(i).arg(e.message()));
         }

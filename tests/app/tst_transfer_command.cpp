@@ -28,7 +28,7 @@ struct Run {
 // What a round trip may change: the server's own stamps and numbers.
 QJsonObject portable(const Task& task) {
     QJsonObject json = task.toJson();
-    for (const char* field : {"id", "sortOrder", "updatedAt", "createdDate"})
+    for (const char* field : {"id", "sortOrder", "updatedAt"})
         json.remove(QLatin1String(field));
     return json;
 }
@@ -82,7 +82,7 @@ class TstTransferCommand : public QObject {
 
     QString file(const QString& name) const { return f.home->filePath(name); }
 
-    // Three tasks of every kind the list holds, the newest first as the list shows them.
+    // Tasks of every kind the list holds, the newest first as the list shows them.
     void seed() const {
         f.addTask({{"text", "Buy milk"},
                    {"type", "once"},
@@ -91,11 +91,16 @@ class TstTransferCommand : public QObject {
                    {"reminderAt",
                     QDateTime(QDate(2030, 5, 6), QTime(9, 30), berlin()).toMSecsSinceEpoch()},
                    {"reminderTime", "09:30"}});
-        f.addTask({{"text", "Stretch"},
-                   {"description", "ten minutes, twice"},
-                   {"type", "repeat"},
-                   {"repeat", QJsonObject{{"kind", "weekly"}, {"weekdays", QJsonArray{1, 3, 5}}}},
-                   {"targetCount", 2}});
+        const Task stretch = f.addTask(
+            {{"text", "Stretch"},
+             {"description", "ten minutes, twice"},
+             {"type", "repeat"},
+             {"repeat", QJsonObject{{"kind", "weekly"}, {"weekdays", QJsonArray{1, 3, 5}}}},
+             {"targetCount", 2}});
+        // Progress comes back too: one of two today, and a one-off finished.
+        testing::await(TaskApi(f.client()).check(stretch->id, 1));
+        const Task done = f.addTask({{"text", "Post the letter"}, {"type", "once"}});
+        testing::await(TaskApi(f.client()).check(done->id, 1));
         f.addTask({{"text", "Pay rent \u00e9\u6f22"},
                    {"type", "repeat"},
                    {"repeat", QJsonObject{{"kind", "monthly"}, {"monthDay", 31}}},
@@ -243,6 +248,8 @@ private slots:
             QCOMPARE(read[i]->repeat, stored[i]->repeat);
             QCOMPARE(read[i]->targetCount, stored[i]->targetCount);
             QCOMPARE(read[i]->reminderAt, stored[i]->reminderAt);
+            QCOMPARE(read[i]->checkedCount, stored[i]->checkedCount);
+            QCOMPARE(read[i]->completedDate, stored[i]->completedDate);
         }
         QCOMPARE(readAll(prefs), prefsBefore);
         QCOMPARE(QFileInfo(prefs).lastModified(), prefsWritten);
@@ -260,8 +267,8 @@ private slots:
         switchToANewAccount();
         const Run imported = run({"import", exported});
         QCOMPARE(imported.code, 0);
-        QVERIFY2(imported.out.contains("Tasks to import: 3") &&
-                     imported.out.contains("Tasks imported: 3") &&
+        QVERIFY2(imported.out.contains("Tasks to import: 4") &&
+                     imported.out.contains("Tasks imported: 4") &&
                      !imported.out.contains("one at a time"),
                  imported.out.constData());
         QCOMPARE(portable(f.serverTasks()), portable(original));
@@ -276,7 +283,7 @@ private slots:
                 out.append(portable(Task::fromJson(v.toObject())));
             return out;
         };
-        QCOMPARE(tasksOf(again).size(), 3);
+        QCOMPARE(tasksOf(again).size(), 4);
         QCOMPARE(tasksOf(again), tasksOf(exported));
     }
 
@@ -500,10 +507,10 @@ private slots:
 
         const Run exported = run({"export"});
         QCOMPARE(exported.code, 0);
-        QCOMPARE(QJsonDocument::fromJson(exported.out).object().value("tasks").toArray().size(), 3);
+        QCOMPARE(QJsonDocument::fromJson(exported.out).object().value("tasks").toArray().size(), 4);
         QVERIFY(writeAll(file("one.csv"), "title\nMore\n"));
         QCOMPARE(run({"import", file("one.csv")}).code, 0);
-        QCOMPARE(f.serverTasks().size(), 4);
+        QCOMPARE(f.serverTasks().size(), 5);
         QCOMPARE(handedOver.count(), 0);
     }
 };

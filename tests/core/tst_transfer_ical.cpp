@@ -118,8 +118,11 @@ private slots:
                            "\"repeat\":{\"kind\":\"weekly\",\"weekdays\":[1,4]},"
                            "\"targetCount\":1,\"text\":\"Water plants\",\"type\":\"repeat\"}")
                 .arg(berlinMs(2025, 3, 13, 7, 30)),
-            QStringLiteral("{\"dueDate\":\"2025-03-08\",\"targetCount\":1,"
-                           "\"text\":\"Return the library books\",\"type\":\"once\"}"),
+            // Finished there, finished here.
+            QStringLiteral("{\"checkedCount\":1,\"completedAt\":1741428900000,"
+                           "\"completedDate\":\"2025-03-08\",\"dueDate\":\"2025-03-08\","
+                           "\"targetCount\":1,\"text\":\"Return the library books\","
+                           "\"type\":\"once\"}"),
             QStringLiteral("{\"repeat\":{\"kind\":\"weekly\",\"weekdays\":[1,2,3,4,5]},"
                            "\"targetCount\":1,\"text\":\"Stand-up notes\",\"type\":\"repeat\"}"),
             QStringLiteral("{\"dueDate\":\"2025-03-16\",\"reminderAt\":%1,"

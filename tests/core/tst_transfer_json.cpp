@@ -51,28 +51,32 @@ private slots:
             tasks << t.task;
         QCOMPARE(parsed(writePlodwiseJson(tasks)), parsed(file));
 
-        // New ids on import: the bodies carry no id, no counts, no server stamps. A past
-        // one-off reminder is left out (and noted); a repeating one moves to its next day.
+        // New ids on import: the bodies carry no id, sort order or change stamp, but the
+        // progress and the task's own dates. A past one-off reminder is left out (and noted);
+        // a repeating one moves to its next day.
         const QStringList expected = {
-            QStringLiteral("{\"description\":\"Bring the blue folder\",\"dueDate\":\"2025-03-12\","
-                           "\"reminderAt\":%1,\"reminderTime\":\"08:15\",\"targetCount\":2,"
-                           "\"text\":\"Dentist\",\"type\":\"once\"}")
+            QStringLiteral("{\"createdDate\":\"2025-03-05\",\"description\":\"Bring the blue "
+                           "folder\",\"dueDate\":\"2025-03-12\",\"postponedFromDueDate\":"
+                           "\"2025-03-11\",\"reminderAt\":%1,\"reminderTime\":\"08:15\","
+                           "\"targetCount\":2,\"text\":\"Dentist\",\"type\":\"once\"}")
                 .arg(berlinMs(2025, 3, 12, 8, 15)),
             QStringLiteral(
-                "{\"reminderAt\":%1,\"reminderTime\":\"07:00\","
+                "{\"createdDate\":\"2025-02-01\",\"lastCheckedDate\":\"2025-03-07\","
+                "\"reminderAt\":%1,\"reminderTime\":\"07:00\","
                 "\"repeat\":{\"kind\":\"weekly\",\"weekdays\":[1,3,5]},\"targetCount\":1,"
                 "\"text\":\"Run\",\"type\":\"repeat\"}")
                 .arg(berlinMs(2025, 3, 12, 7, 0)),
-            QStringLiteral("{\"dueDate\":\"2025-03-01\",\"targetCount\":1,\"text\":\"Old call\","
-                           "\"type\":\"once\"}"),
-            QStringLiteral("{\"repeat\":{\"kind\":\"monthly\",\"monthDay\":31},\"targetCount\":1,"
-                           "\"text\":\"Pay bills\",\"type\":\"repeat\"}"),
+            QStringLiteral("{\"checkedCount\":1,\"completedAt\":1740823500000,\"completedDate\":"
+                           "\"2025-03-01\",\"createdDate\":\"2025-02-28\",\"dueDate\":"
+                           "\"2025-03-01\",\"lastCheckedDate\":\"2025-03-01\",\"targetCount\":1,"
+                           "\"text\":\"Old call\",\"type\":\"once\"}"),
+            QStringLiteral("{\"createdDate\":\"2025-01-15\",\"repeat\":{\"kind\":\"monthly\","
+                           "\"monthDay\":31},\"targetCount\":1,\"text\":\"Pay bills\","
+                           "\"type\":\"repeat\"}"),
         };
         QCOMPARE(bodiesOf(read), expected);
         QCOMPARE(read.tasks[2].task->checkedCount, 1);
         QVERIFY(droppedOf(read).contains(QStringLiteral("reminder transfer.note.pastReminder")));
-        QVERIFY(
-            droppedOf(read).contains(QStringLiteral("completedDate transfer.note.setByServer")));
     }
 
     // Items that break a rule are skipped by number with the reason; the rest still come.

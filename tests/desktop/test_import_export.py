@@ -67,8 +67,14 @@ class ImportExport(DialogCase):
         self.check_program()
 
     def test_export_then_import_into_a_fresh_account(self):
-        self.start_program(tasks=["Call mum", "Water plants"], extra_env=FILE_DIALOG)
-        self.wait_node(name=row_named("Call mum"))
+        self.start_program(tasks=["Call mum", {"text": "Water plants", "targetCount": 2}],
+                           extra_env=FILE_DIALOG)
+        # Progress goes along: one task done, the other one of two.
+        self.click(self.wait_node(name=row_named("Call mum")).find("check box", "Done"))
+        self.click(self.wait_node(name=row_named("Water plants")).find("check box",
+                                                                        "Check-off 1 of 2"))
+        self.wait_server(lambda tasks: [t["checkedCount"] for t in tasks] == [1, 1],
+                         "both check-offs on the server")
         path = os.path.join(self.folder, "tasks.json")
 
         self.act(self.wait_node("menu item", "Export…", within=self.open_shell_menu()))
@@ -90,8 +96,11 @@ class ImportExport(DialogCase):
         self.act(send)
         self.wait_gone("push button", "Import")
         tasks = self.wait_server(lambda tasks: len(tasks) == 2, "the imported tasks")
-        self.assertEqual([t["text"] for t in tasks], ["Call mum", "Water plants"])
-        self.wait_node(name=row_named("Water plants"))
+        self.assertEqual([(t["text"], t["checkedCount"]) for t in tasks],
+                         [("Call mum", 1), ("Water plants", 1)])
+        self.assertIsNotNone(tasks[0].get("completedDate"))
+        self.wait_node(name=lambda n: n.startswith("Call mum, done"))
+        self.wait_node(name=lambda n: n.startswith("Water plants") and "1 of 2" in n)
 
     def test_calendar_link_made_fetched_and_revoked(self):
         account = self.make_account(EMAIL, PASSWORD)

@@ -45,38 +45,15 @@ QJsonObject largestTask() {
 
 } // namespace
 
-class TestServerImport : public QObject {
+class TestServerImport : public ServerTestCase {
     Q_OBJECT
 
 private:
-    std::unique_ptr<PostgresCluster> m_postgres;
-    std::unique_ptr<ServerFixture> m_server;
-
-    std::unique_ptr<ServerFixture> makeServer(plodwise::server::ServerOptions options) {
-        return std::make_unique<ServerFixture>(std::move(options), m_postgres.get());
-    }
-    ServerFixture& s() { return *m_server; }
-    QString inDays(int n) { return s().clock().now().date().addDays(n).toString(Qt::ISODate); }
     static qint64 version(ServerFixture& server, const Caller& caller) {
         return server.get("/api/sync/version", caller).object().value("version").toInteger();
     }
 
 private slots:
-    void initTestCase() {
-        if (qEnvironmentVariable("PLODWISE_TEST_BACKEND") == QLatin1String("postgres")) {
-            m_postgres = PostgresCluster::start();
-            // A skip; under CI the test runner fails it.
-            if (!m_postgres)
-                QSKIP("PostgreSQL is not installed");
-        }
-        m_server = makeServer(ServerFixture::testOptions());
-    }
-
-    void cleanupTestCase() {
-        m_server.reset();
-        m_postgres.reset();
-    }
-
     // The imported tasks come first in the list, the file's first task first, each with every
     // member it was sent with; the account's version grows once.
     void importStoresEveryTaskInTheFilesOrder() {
@@ -192,6 +169,104 @@ private slots:
         }
         QCOMPARE(s().get("/api/tasks", a).array().size(), 0);
         QCOMPARE(version(s(), a), before);
+    }
+
+    void progressComesBackAsItWas_data() {
+        QTest::addColumn<QJsonObject>("sent");
+        QTest::addColumn<QJsonObject>("stored"); // the members that matter, as GET /tasks gives
+        const QString today = inDays(0), yesterday = inDays(-1), lastWeek = inDays(-7);
+        const qint64 now = s().clock().nowMs();
+        const QJsonObject daily{{"kind", "daily"}};
+        QTest::newRow("one-off finished last week")
+            << QJsonObject{{"type", "once"},
+                           {"targetCount", 2},
+                           {"checkedCount", 2},
+                           {"createdDate", lastWeek},
+                           {"lastCheckedDate", yesterday},
+                           {"completedDate", yesterday},
+                           {"completedAt", 1700000000000.0}}
+            << QJsonObject{{"checkedCount", 2},
+                           {"createdDate", lastWeek},
+                           {"completedDate", yesterday},
+                           {"completedAt", 1700000000000.0}};
+        QTest::newRow("one-off half done, postponed")
+            << QJsonObject{{"type", "once"},
+                           {"targetCount", 3},
+                           {"checkedCount", 1},
+                           {"dueDate", today},
+                           {"postponedFromDueDate", yesterday},
+                           {"lastCheckedDate", today}}
+            << QJsonObject{{"checkedCount", 1},
+                           {"postponedFromDueDate", yesterday},
+                           {"completedDate", QJsonValue::Null}};
+        QTest::newRow("one-off with only a completed date is finished")
+            << QJsonObject{{"type", "once"}, {"targetCount", 2}, {"completedDate", lastWeek}}
+            << QJsonObject{{"checkedCount", 2}, {"completedDate", lastWeek}, {"completedAt", now}};
+        QTest::newRow("dates from a zone ahead are today")
+            << QJsonObject{{"type", "once"},
+                           {"checkedCount", 1},
+                           {"createdDate", inDays(1)},
+                           {"completedAt", double(now + 3600000)}}
+            << QJsonObject{{"createdDate", today}, {"completedDate", today}, {"completedAt", now}};
+        QTest::newRow("repeat checked today")
+            << QJsonObject{{"type", "repeat"},  {"repeat", daily},          {"targetCount", 2},
+                           {"checkedCount", 2}, {"lastCheckedDate", today}, {"completedAt", 1.0}}
+            << QJsonObject{{"checkedCount", 2}, {"lastCheckedDate", today}, {"completedAt", 1.0}};
+        QTest::newRow("repeat checked on an earlier day shows nothing today")
+            << QJsonObject{{"type", "repeat"},
+                           {"repeat", daily},
+                           {"checkedCount", 1},
+                           {"lastCheckedDate", yesterday}}
+            << QJsonObject{{"checkedCount", 0},
+                           {"lastCheckedDate", yesterday},
+                           {"completedAt", QJsonValue::Null}};
+        QTest::newRow("a repeat's count without its day is none")
+            << QJsonObject{{"type", "repeat"}, {"repeat", daily}, {"checkedCount", 1}}
+            << QJsonObject{{"checkedCount", 0}, {"completedDate", QJsonValue::Null}};
+    }
+
+    // An export's progress and dates are stored as they were, fitted together as the task
+    // routes would have left them; nothing of it counts as a check-off for the streak.
+    void progressComesBackAsItWas() {
+        QFETCH(QJsonObject, sent);
+        QFETCH(QJsonObject, stored);
+        Caller a;
+        s().guest(a);
+        const QJsonObject streak = s().get("/api/streak", a).object();
+        sent.insert("text", "restored");
+        const Reply reply = s().send("POST", "/api/tasks/import", a, importBody({sent}));
+        QCOMPARE(reply.status, 201);
+        const QJsonObject task = s().get("/api/tasks", a).array().first().toObject();
+        QCOMPARE(reply.object().value("tasks").toArray().first().toObject(), task);
+        for (auto it = stored.begin(); it != stored.end(); ++it) {
+            const QJsonValue got = task.value(it.key());
+            QVERIFY2(got == it.value() || (it.value().isNull() && got.isUndefined()),
+                     qPrintable(it.key() + ": " + got.toVariant().toString()));
+        }
+        QCOMPARE(s().get("/api/streak", a).object(), streak);
+    }
+
+    void badProgressStoresNothing_data() {
+        QTest::addColumn<QJsonObject>("bad");
+        QTest::newRow("count past the target")
+            << QJsonObject{{"targetCount", 2}, {"checkedCount", 3}};
+        QTest::newRow("negative count") << QJsonObject{{"checkedCount", -1}};
+        QTest::newRow("no such date") << QJsonObject{{"completedDate", "2025-02-30"}};
+        QTest::newRow("date as a number") << QJsonObject{{"createdDate", 20250101}};
+        QTest::newRow("instant as text") << QJsonObject{{"completedAt", "yesterday"}};
+    }
+
+    void badProgressStoresNothing() {
+        QFETCH(QJsonObject, bad);
+        Caller a;
+        s().guest(a);
+        bad.insert("text", "bad");
+        const Reply reply =
+            s().send("POST", "/api/tasks/import", a, importBody({once("good"), bad}));
+        QCOMPARE(reply.status, 400);
+        QVERIFY2(reply.object().value("message").toString().startsWith("tasks[1]: "),
+                 qPrintable(reply.object().value("message").toString()));
+        QCOMPARE(s().get("/api/tasks", a).array().size(), 0);
     }
 
     void emptyAndMalformedImports() {

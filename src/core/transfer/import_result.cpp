@@ -166,8 +166,15 @@ QString checkTask(const TaskFields& f) {
     }
     if (f.targetCount < 1 || f.targetCount > kMaxTargetCount)
         return QStringLiteral("transfer.skip.badTargetCount");
-    if (f.checkedCount < 0)
+    if (f.checkedCount < 0 || f.checkedCount > f.targetCount)
         return QStringLiteral("transfer.skip.badCheckedCount");
+    for (const auto* date :
+         {&f.createdDate, &f.postponedFromDueDate, &f.completedDate, &f.lastCheckedDate}) {
+        if (*date && !isDate(**date))
+            return QStringLiteral("transfer.skip.badDate");
+    }
+    if (f.completedAt && *f.completedAt < 0)
+        return QStringLiteral("transfer.skip.badField");
     if ((f.reminderAt && *f.reminderAt < 0) ||
         (f.reminderTime && canonicalReminderHHMM(*f.reminderTime) != f.reminderTime))
         return QStringLiteral("transfer.skip.badReminder");
@@ -191,6 +198,23 @@ QJsonObject createBody(const Task& task, const Clock& clock, bool* pastReminder)
         body.remove(QStringLiteral("dueDate"));
     else
         body.remove(QStringLiteral("repeat"));
+
+    // The progress and the task's own dates go along, so a backup comes back as it was; the
+    // import route takes them, a plain create ignores them.
+    const auto putDate = [&body](const char* key, const std::optional<QString>& date) {
+        if (date)
+            body.insert(QLatin1String(key), *date);
+    };
+    putDate("createdDate", f.createdDate);
+    putDate("lastCheckedDate", f.lastCheckedDate);
+    if (f.checkedCount > 0)
+        body.insert(QStringLiteral("checkedCount"), f.checkedCount);
+    if (!task.isRepeat()) {
+        putDate("postponedFromDueDate", f.postponedFromDueDate);
+        putDate("completedDate", f.completedDate);
+    }
+    if (f.completedAt)
+        body.insert(QStringLiteral("completedAt"), *f.completedAt);
 
     body.remove(QStringLiteral("reminderAt"));
     body.remove(QStringLiteral("reminderTime"));

@@ -27,10 +27,9 @@ struct Position {
     bool operator==(const Position&) const = default;
 };
 
-// One task ready to be created. `body` is the create request as the server takes it; `task`
-// is everything the file said (id, counts, stamps included), so a writer can reproduce the
-// file. The server owns the counts: to restore a check-off state, send
-// task->checkedCount with a check request after creating.
+// One task ready to be created. `body` is the import request's element for it (a create
+// body with the progress and dates the file had); `task` is everything the file said (id and
+// stamps included), so a writer can reproduce the file.
 struct ImportedTask {
     Position at;
     Task task;
@@ -86,7 +85,7 @@ qsizetype firstInvalidUtf8(const QByteArray& bytes);
 // first one it breaks, empty when it may be created. Never shortens anything.
 QString checkTask(const TaskFields& fields);
 
-// The create request of a checked task, with a reminder fit for the moment of import: a
+// The import element of a checked task, with a reminder fit for the moment of import: a
 // repeating reminder moves on to its next occurrence, a one-off reminder already past is left
 // out (reported through `pastReminder`, so the reader can note it).
 QJsonObject createBody(const Task& task, const Clock& clock, bool* pastReminder = nullptr);

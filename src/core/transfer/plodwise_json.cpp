@@ -7,21 +7,6 @@
 #include <QJsonParseError>
 
 namespace plodwise::transfer {
-namespace {
-
-// Stamps the server sets itself on creation; the file's values cannot be carried over.
-void noteServerFields(ImportResult& result, Position at, const QJsonObject& item) {
-    static const char* const fields[] = {"createdDate",     "postponedFromDueDate", "completedDate",
-                                         "lastCheckedDate", "completedAt",          "updatedAt"};
-    for (const char* field : fields) {
-        if (!item.value(QLatin1String(field)).isNull() &&
-            !item.value(QLatin1String(field)).isUndefined())
-            result.drop(QLatin1String(field), QStringLiteral("transfer.note.setByServer"), at);
-    }
-}
-
-} // namespace
-
 QByteArray writePlodwiseJson(const QList<Task>& tasks) {
     QJsonArray items;
     for (const Task& task : tasks)
@@ -70,8 +55,7 @@ ImportResult readPlodwiseJson(const QByteArray& bytes, const Clock& clock) {
             item.insert(QStringLiteral("id"), 0);
         try {
             const Task task = Task::fromJson(item);
-            if (addTask(result, at, *task, clock))
-                noteServerFields(result, at, item);
+            addTask(result, at, *task, clock);
         } catch (const ParseError& e) {
             result.skip(at, QStringLiteral("transfer.skip.badField"), e.key());
         }
