@@ -4,6 +4,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace plodwise {
@@ -33,6 +34,79 @@ void paintOrb(QPainter& p, const QRectF& box, QColor colour) {
         g.setColorAt(at, colour);
     }
     p.fillRect(QRectF(box.center() - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)), g);
+}
+
+// The strip the scaled-up glows pass through on their way to the screen.
+constexpr int kStripBytes = 64 * 1024;
+
+// Each pixel of the small picture becomes four in a row (and four rows). Pixel x of the large
+// picture is sampled at (x + 0.5) / 4 − 0.5 of the small one, between columns c and c + 1,
+// with these weights of c + 1 out of 256 for x % 4 = 0 … 3: 5/8, 7/8, 1/8 and 3/8, each less
+// one, as Qt's smooth scale (which drew these pictures before) nudges its sample points back
+// by 1/65536 of a pixel and rounds down.
+static_assert(kShrink == 4, "the sampling below is written for a scale of four");
+constexpr quint32 kWeight[kShrink] = {159, 223, 31, 95};
+
+// Column c of the small picture for the left neighbour of pixel x.
+constexpr int leftSource(int x) {
+    return (x >> 2) - ((x & 3) < 2 ? 1 : 0);
+}
+
+// A pixel with each channel in its own 16 bits (blue, red, green, alpha from the low end), so
+// one 64-bit multiplication weighs all four without one carrying into the next.
+inline quint64 spread(quint32 pixel) {
+    return (pixel & 0x00ff00ffu) | quint64((pixel >> 8) & 0x00ff00ffu) << 32;
+}
+
+inline quint32 pack(quint64 channels) {
+    return quint32(channels & 0x00ff00ffu) | quint32((channels >> 24) & 0xff00ff00u);
+}
+
+// a·(256 − w) + b·w over 256, rounded down, channel by channel.
+inline quint64 mix(quint64 a, quint64 b, quint32 w) {
+    return ((a * (256 - w) + b * w) >> 8) & 0x00ff00ff00ff00ffull;
+}
+
+// Row y, columns x0 … x1 − 1, of the picture four times the size of `small`, into `out`.
+// `blend` has room for a row of `small` and one more column at each end.
+void scaleUpRow(const QImage& small, int y, int x0, int x1, quint64* blend, quint32* out) {
+    const int w = small.width();
+    const int h = small.height();
+    const int top = leftSource(y);
+    const quint32 down = kWeight[y & 3];
+    const auto* above =
+        reinterpret_cast<const quint32*>(small.constScanLine(std::clamp(top, 0, h - 1)));
+    const auto* below =
+        reinterpret_cast<const quint32*>(small.constScanLine(std::clamp(top + 1, 0, h - 1)));
+
+    // The two rows blended once for the columns this stretch reads; col[-1] and col[w] repeat
+    // the edge columns, as the painter clamped at the picture's edges.
+    quint64* col = blend + 1;
+    const int first = leftSource(x0);
+    const int last = leftSource(x1 - 1) + 1;
+    for (int c = std::max(first, 0); c <= std::min(last, w - 1); ++c)
+        col[c] = mix(spread(above[c]), spread(below[c]), down);
+    if (first < 0)
+        col[-1] = col[0];
+    if (last >= w)
+        col[w] = col[w - 1];
+
+    const auto one = [&](int x) {
+        const int c = leftSource(x);
+        return pack(mix(col[c], col[c + 1], kWeight[x & 3]));
+    };
+    int x = x0;
+    for (; x < x1 && (x & 3) != 0; ++x)
+        *out++ = one(x);
+    for (; x + 4 <= x1; x += 4, out += 4) {
+        const int c = x >> 2;
+        out[0] = pack(mix(col[c - 1], col[c], kWeight[0]));
+        out[1] = pack(mix(col[c - 1], col[c], kWeight[1]));
+        out[2] = pack(mix(col[c], col[c + 1], kWeight[2]));
+        out[3] = pack(mix(col[c], col[c + 1], kWeight[3]));
+    }
+    for (; x < x1; ++x)
+        *out++ = one(x);
 }
 
 } // namespace
@@ -69,47 +143,71 @@ qreal AmbientBackground::blurredDisc(qreal radius, qreal sigma, qreal distance) 
     return std::clamp(sum * h / 3, 0.0, 1.0);
 }
 
-void AmbientBackground::render() {
+QImage AmbientBackground::paintGlows(QSize pixels, qreal dpr) const {
     // The glows are gradients a hundred pixels wide: drawn at a quarter of the size and scaled
     // up smoothly they look the same, and the costly part (the gradients) takes a sixteenth.
-    const qreal dpr = devicePixelRatioF();
-    const QSize full = (QSizeF(size()) * dpr).toSize();
-    const QSize small((full.width() + kShrink - 1) / kShrink,
-                      (full.height() + kShrink - 1) / kShrink);
+    const QSize small((pixels.width() + kShrink - 1) / kShrink,
+                      (pixels.height() + kShrink - 1) / kShrink);
     QImage glows(small, QImage::Format_RGB32);
     glows.fill(theme::pageBackground);
-    {
-        QPainter p(&glows);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(dpr / kShrink, dpr / kShrink);
-        paintOrb(p, blueOrb(), theme::accentBlue);
-        paintOrb(p, violetOrb(), theme::accentViolet);
+    QPainter p(&glows);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(dpr / kShrink, dpr / kShrink);
+    paintOrb(p, blueOrb(), theme::accentBlue);
+    paintOrb(p, violetOrb(), theme::accentViolet);
+    return glows;
+}
+
+void AmbientBackground::render() {
+    m_dpr = devicePixelRatioF();
+    m_size = size();
+    m_pixels = (QSizeF(m_size) * m_dpr).toSize();
+    if (m_pixels.isEmpty()) {
+        m_glows = QImage();
+        return;
     }
-    // Scrolling repaints the whole body, so each frame must be a plain copy: the glows are
-    // scaled up once per size into a picture of the body's size.
-    QImage backdrop(full, QImage::Format_RGB32);
-    {
-        QPainter p(&backdrop);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(QRectF(0, 0, full.width(), full.height()), glows,
-                    QRectF(0, 0, full.width() / qreal(kShrink), full.height() / qreal(kShrink)));
+    m_glows = paintGlows(m_pixels, m_dpr).convertToFormat(QImage::Format_RGB32);
+    Q_ASSERT(m_glows.size() == QSize((m_pixels.width() + kShrink - 1) / kShrink,
+                                     (m_pixels.height() + kShrink - 1) / kShrink));
+    m_blend.assign(size_t(m_glows.width()) + 2, 0);
+    if (m_strip.width() != m_pixels.width()) {
+        const int rows = std::max(1, kStripBytes / (m_pixels.width() * 4));
+        m_strip = QImage(m_pixels.width(), rows, QImage::Format_RGB32);
     }
-    m_cache = QPixmap::fromImage(std::move(backdrop));
-    m_cache.setDevicePixelRatio(dpr);
 }
 
 void AmbientBackground::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    m_cache = QPixmap();
+    m_glows = QImage();
 }
 
 void AmbientBackground::paintEvent(QPaintEvent* event) {
-    if (m_cache.isNull() || m_cache.deviceIndependentSize().toSize() != size())
+    // Scrolling repaints the whole body on every step, so this stays cheap: integer blends
+    // of the small picture into a strip of a few rows, then one copy per strip.
+    const qreal dpr = devicePixelRatioF();
+    if (m_glows.isNull() || m_dpr != dpr || m_size != size())
         render();
+    if (m_glows.isNull())
+        return;
     QPainter p(this);
-    p.drawPixmap(event->rect(), m_cache,
-                 QRectF(QPointF(event->rect().topLeft()) * m_cache.devicePixelRatio(),
-                        QSizeF(event->rect().size()) * m_cache.devicePixelRatio()));
+    const QRect bounds(QPoint(0, 0), m_pixels);
+    for (const QRect& exposed : event->region()) {
+        const QRect area =
+            QRectF(QPointF(exposed.topLeft()) * dpr, QSizeF(exposed.size()) * dpr).toAlignedRect() &
+            bounds;
+        const int x0 = area.left();
+        const int x1 = area.right() + 1;
+        for (int y = area.top(); y <= area.bottom(); y += m_strip.height()) {
+            const int rows = std::min(m_strip.height(), area.bottom() + 1 - y);
+            uchar* bits = m_strip.bits();
+            for (int i = 0; i < rows; ++i)
+                scaleUpRow(m_glows, y + i, x0, x1, m_blend.data(),
+                           reinterpret_cast<quint32*>(bits + i * m_strip.bytesPerLine()));
+            // Device pixel for device pixel, placed as the full-size picture was.
+            p.drawImage(QRectF(x0 / dpr, y / dpr, (x1 - x0) / dpr, rows / dpr), m_strip,
+                        QRectF(0, 0, x1 - x0, rows));
+        }
+    }
 }
 
 } // namespace plodwise

@@ -1,14 +1,15 @@
 #pragma once
 
-#include <QPixmap>
+#include <QImage>
 #include <QWidget>
+#include <vector>
 
 namespace plodwise {
 
 // The back layer of the home screen's body: two soft coloured glows on the page colour, a
 // blue one reaching beyond the top-left corner and a violet one beyond the bottom-right. It
-// ignores the pointer and never changes, so it is drawn once per size into a picture that
-// scrolling, hovering and the confetti only copy from. The body's content is laid over it.
+// ignores the pointer and never changes, so the glows are drawn once per size, at a quarter
+// of it; every frame scales the part it shows up from that small picture.
 class AmbientBackground : public QWidget {
     Q_OBJECT
 
@@ -23,14 +24,22 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
+    // The glows for a body of `pixels` device pixels, as an RGB32 picture of a quarter of that
+    // (rounded up). Virtual so that a picture with sharp detail can stand in for them.
+    virtual QImage paintGlows(QSize pixels, qreal dpr) const;
+
 private:
     // The boxes of the two circles before blurring, in this widget's coordinates.
     QRectF blueOrb() const;
     QRectF violetOrb() const;
     void render();
 
-    QImage m_glows;  // at a quarter of the size, on the page colour
-    QPixmap m_cache; // the glows at full size, for frames that only copy
+    QImage m_glows;               // at a quarter of the size, on the page colour
+    QSize m_pixels;               // the body's size in device pixels that m_glows is for
+    QSize m_size;                 // and in this widget's coordinates
+    qreal m_dpr = 0;              // and the device pixel ratio
+    QImage m_strip;               // a few rows at full size, refilled for each part drawn
+    std::vector<quint64> m_blend; // one row of m_glows blended between two of its rows
 };
 
 } // namespace plodwise
