@@ -6,10 +6,10 @@
 #include "i18n/i18n.h"
 #include "kit/modal_card.h"
 #include "kit/panel.h"
+#include "kit/progress_track.h"
 #include "transfer/calendar_link_dialog.h"
 #include "transfer/import_dialog.h"
 #include "transfer/transfer_actions.h"
-#include "transfer/transfer_progress.h"
 #include "transfer/transfer_wording.h"
 
 #include <QAccessible>
@@ -19,12 +19,17 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <functional>
 
 using namespace plodwise;
 using transfer::TaskFileFormat;
 using Reply = FakeHttpServer::Reply;
 
+// The texts a row expects on screen, made from the tables of the language loaded when called.
+using Expected = std::function<QStringList()>;
+
 Q_DECLARE_METATYPE(FakeHttpServer::Reply)
+Q_DECLARE_METATYPE(Expected)
 
 namespace {
 
@@ -54,6 +59,67 @@ void press(QWidget* w) {
     QAccessibleInterface* node = QAccessible::queryAccessibleInterface(w);
     QVERIFY(node && node->actionInterface());
     node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
+
+// What assistive tools read in `root` now: each shown node's role, name, description and
+// value, in the order of the tree.
+QStringList reading(QWidget* root) {
+    QStringList out;
+    const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        if (!node || node->state().invisible)
+            return;
+        out.append(QStringLiteral("%1 | %2 | %3 | %4")
+                       .arg(int(node->role()))
+                       .arg(node->text(QAccessible::Name), node->text(QAccessible::Description),
+                            node->text(QAccessible::Value)));
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(root));
+    return out;
+}
+
+// What a person meets in `root` once it is laid out. Only posted events are delivered (no
+// timer runs, no answer arrives meanwhile); a layout may post another round, so rounds go on
+// until two in a row read the same.
+QStringList seen(QWidget* root) {
+    QStringList last = reading(root);
+    for (int unchanged = 0, round = 0; unchanged < 2 && round < 20; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QStringList now = reading(root);
+        unchanged = now == last ? unchanged + 1 : 0;
+        last = std::move(now);
+    }
+    return last;
+}
+
+// Where a reading differs from the one expected, node by node; empty when they agree.
+QByteArray difference(const QStringList& actual, const QStringList& expected) {
+    QStringList lines;
+    for (qsizetype i = 0; i < std::max(actual.size(), expected.size()); ++i) {
+        const QString a = actual.value(i, QStringLiteral("(none)"));
+        const QString e = expected.value(i, QStringLiteral("(none)"));
+        if (a != e)
+            lines.append(QStringLiteral("node %1: shown \"%2\", expected \"%3\"").arg(i).arg(a, e));
+    }
+    return lines.join('\n').toUtf8();
+}
+
+// The strings of `expected` that `shown` lacks.
+QStringList missing(const QStringList& shown, const QStringList& expected) {
+    const QString all = shown.join('\n');
+    QStringList out;
+    for (const QString& text : expected)
+        if (!all.contains(text))
+            out.append(text);
+    return out;
+}
+
+ModalCard* cardOf(QWidget* body) {
+    for (QWidget* w = body; w; w = w->parentWidget())
+        if (auto* card = qobject_cast<ModalCard*>(w))
+            return card;
+    return nullptr;
 }
 
 } // namespace
@@ -94,6 +160,37 @@ class TransferDialogsTest : public QObject {
 
     transfer::ImportResult fixtureReading() const {
         return transfer::readTaskFile(kFixture, TaskFileFormat::plodwiseCsv, f->clock);
+    }
+
+    // A change of language as the window makes it: the table, then every widget hears of it.
+    void switchLanguage(const QString& code) {
+        I18n::load(code);
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(f->window.get(), &change);
+    }
+
+    // The import dialog of `path`, once read and, when `send`, sent (still sending, or ended).
+    ImportDialog* importAndSend(const QString& path, bool send) {
+        ImportDialog* dialog = openImport(path);
+        if (send) {
+            press(dialog->importButton());
+            // The send starts at once; its answer waits for the event loop.
+            if (dialog->phase() != ImportDialog::Phase::sending)
+                qWarning("the import was not sent");
+        }
+        return dialog;
+    }
+
+    // The calendar link dialog's card, once the make it was asked for has settled.
+    ModalCard* calendarCard(bool make) {
+        CalendarLinkDialog* dialog = showCalendarLinkDialog(f->window.get(), *f->app);
+        if (make && dialog->link().isEmpty()) {
+            QSignalSpy settled(dialog, &CalendarLinkDialog::settled);
+            press(dialog->makeButton());
+            if (!settled.wait())
+                qWarning("the make did not settle");
+        }
+        return cardOf(dialog);
     }
 
 private slots:
@@ -342,6 +439,158 @@ private slots:
             t("transfer.cli.serverRefused", {{"status", 403}, {"message", QString()}}).trimmed();
         QCOMPARE(f->toasts().size(), 1);
         QVERIFY2(f->toasts().constFirst().startsWith(refused), qPrintable(f->toasts().join('|')));
+    }
+
+    // A switch of language while the import dialog is open words everything anew, the file's
+    // reading and the failure too: it then shows what a dialog opened in that language shows,
+    // and switched back, what it showed before.
+    void importDialogFollowsTheLanguage_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<Expected>("expected");
+        using Phase = ImportDialog::Phase;
+        const Reply none{500, {}};
+        const Reply over{409, R"({"message":"Task limit reached."})"};
+        QTest::newRow("preview") << kFixture << none << int(Phase::preview) << Expected([] {
+            return QStringList{
+                t("transfer.ui.importTitle"),
+                t("titlebar.close"),
+                t("transfer.ui.cancel"),
+                t("transfer.ui.import"),
+                t("transfer.cli.fileRead",
+                  {{"file", "tasks.csv"},
+                   {"format", transfer::formatName(TaskFileFormat::plodwiseCsv)}}),
+                t("transfer.cli.tasksFound", {{"n", 2}}),
+                t("transfer.cli.skippedHeader", {{"n", 1}}),
+                t("transfer.cli.skipLine",
+                  {{"place", t("transfer.cli.atLine", {{"line", 3}, {"item", 2}})},
+                   {"reason", t("transfer.skip.titleMissing")}}),
+                t("transfer.cli.droppedHeader"),
+                t("transfer.note.unknownColumn"),
+            };
+        });
+        QTest::newRow("file refused")
+            << QByteArray("title\r\nCaf\xe9\r\n") << none << int(Phase::refused) << Expected([] {
+                   return QStringList{
+                       t("transfer.ui.close"),
+                       t("transfer.error.notUtf8", {{"detail", "2"}}),
+                   };
+               });
+        QTest::newRow("not a task file")
+            << QByteArray("just some words\n") << none << int(Phase::refused) << Expected([] {
+                   return QStringList{t("transfer.ui.close"), t("transfer.ui.formatUnknown")};
+               });
+        QTest::newRow("sending") << kFixture << Reply::late(300, over.status, over.body)
+                                 << int(Phase::sending) << Expected([] {
+                                        return QStringList{
+                                            t("transfer.ui.sending"), t("transfer.ui.progress"),
+                                            t("transfer.cli.tasksFound", {{"n", 2}})};
+                                    });
+        QTest::newRow("refused by the server")
+            << kFixture << over << int(Phase::failed) << Expected([] {
+                   return QStringList{
+                       t("transfer.ui.close"),
+                       t("transfer.cli.overCap", {{"message", "Task limit reached."}}) + '\n' +
+                           t("transfer.cli.nothingImported"),
+                   };
+               });
+    }
+    void importDialogFollowsTheLanguage() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(Reply, reply);
+        QFETCH(int, phase);
+        QFETCH(Expected, expected);
+        f->server.setFor(kImport, reply);
+        const QString path = fileWith("tasks.csv", bytes);
+        const bool send =
+            phase == int(ImportDialog::Phase::sending) || phase == int(ImportDialog::Phase::failed);
+        const auto shown = [&](const QString& language) {
+            I18n::load(language);
+            QPointer<ImportDialog> dialog = importAndSend(path, send);
+            if (phase == int(ImportDialog::Phase::failed) &&
+                !waitForPhase(dialog, ImportDialog::Phase::failed))
+                qWarning("the import did not fail");
+            return dialog;
+        };
+
+        // The control: a dialog opened in Japanese.
+        ImportDialog* fresh = shown("ja");
+        QVERIFY(fresh);
+        QCOMPARE(int(fresh->phase()), phase);
+        const QStringList japanese = seen(fresh);
+        QVERIFY2(missing(japanese, expected()).isEmpty(),
+                 qPrintable(missing(japanese, expected()).join(" / ")));
+        f->layers().constLast().close();
+
+        ImportDialog* dialog = shown("en");
+        QVERIFY(dialog);
+        QCOMPARE(int(dialog->phase()), phase);
+        const QStringList english = seen(dialog);
+        QVERIFY2(missing(english, expected()).isEmpty(),
+                 qPrintable(missing(english, expected()).join(" / ")));
+        QVERIFY(english != japanese);
+
+        switchLanguage("ja");
+        const QByteArray toJapanese = difference(seen(dialog), japanese);
+        QVERIFY2(toJapanese.isEmpty(), toJapanese.constData());
+        // Named even while hidden, for when it shows.
+        QCOMPARE(dialog->progressBar()->accessibleName(), t("transfer.ui.progress"));
+        switchLanguage("en");
+        const QByteArray backToEnglish = difference(seen(dialog), english);
+        QVERIFY2(backToEnglish.isEmpty(), backToEnglish.constData());
+        QCOMPARE(dialog->progressBar()->accessibleName(), t("transfer.ui.progress"));
+        QCOMPARE(int(dialog->phase()), phase);
+    }
+
+    // The calendar link dialog, likewise: its title, texts, the address's name and a failure.
+    void calendarLinkDialogFollowsTheLanguage_data() {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<bool>("make");
+        QTest::addColumn<Expected>("expected");
+        QTest::newRow("no link yet") << Reply{500, {}} << false << Expected([] {
+            return QStringList{t("calendarLink.title"), t("titlebar.close"),
+                               t("calendarLink.explain"), t("calendarLink.make")};
+        });
+        QTest::newRow("a link") << Reply::json(201, QJsonObject{{"url", "http://127.0.0.1/c.ics"}})
+                                << true << Expected([] {
+                                       return QStringList{
+                                           t("calendarLink.title"), t("calendarLink.address"),
+                                           t("calendarLink.copy"), t("calendarLink.revoke")};
+                                   });
+        QTest::newRow("a failure") << Reply::dropped() << true << Expected([] {
+            return QStringList{t("calendarLink.make"), t("auth.errorNetwork")};
+        });
+    }
+    void calendarLinkDialogFollowsTheLanguage() {
+        QFETCH(Reply, reply);
+        QFETCH(bool, make);
+        QFETCH(Expected, expected);
+        f->server.setFor(kMakeLink, reply);
+
+        I18n::load("ja");
+        ModalCard* fresh = calendarCard(make);
+        QVERIFY(fresh);
+        const QStringList japanese = seen(fresh);
+        QVERIFY2(missing(japanese, expected()).isEmpty(),
+                 qPrintable(missing(japanese, expected()).join(" / ")));
+        f->layers().constLast().close();
+
+        I18n::load("en");
+        ModalCard* card = calendarCard(make);
+        QVERIFY(card);
+        const QStringList english = seen(card);
+        QVERIFY2(missing(english, expected()).isEmpty(),
+                 qPrintable(missing(english, expected()).join(" / ")));
+        QVERIFY(english != japanese);
+
+        switchLanguage("ja");
+        const QByteArray toJapanese = difference(seen(card), japanese);
+        QVERIFY2(toJapanese.isEmpty(), toJapanese.constData());
+        QCOMPARE(card->title(), t("calendarLink.title"));
+        switchLanguage("en");
+        const QByteArray backToEnglish = difference(seen(card), english);
+        QVERIFY2(backToEnglish.isEmpty(), backToEnglish.constData());
     }
 
     // The menu offers the link where it offers the other account items, not to a guest.

@@ -6,6 +6,7 @@
 #include "i18n/i18n.h"
 #include "kit/overlay_host.h"
 #include "kit/panel.h"
+#include "kit/progress_track.h"
 #include "pixels.h"
 #include "screenshot_check.h"
 #include "theme/app_theme.h"
@@ -14,6 +15,7 @@
 #include "updater/update_dialog.h"
 #include "updater/updater_service.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
@@ -180,6 +182,7 @@ private slots:
         I18n::load(QStringLiteral("en"));
         applyDarkTheme(*qApp);
     }
+    void cleanup() { I18n::load(QStringLiteral("en")); }
 
     void aReleaseEqualToTheRunningOneIsUpToDate() {
         Fixture f;
@@ -507,6 +510,61 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(g.button("OK"));
         QCOMPARE(g.button("OK")->height(), height);
+    }
+
+    // The download bar is read as a progress bar with its value, and named in the interface
+    // language, which it follows while it shows.
+    void theDownloadBarIsReadWithItsValueInTheInterfaceLanguage() {
+        Fixture f;
+        f.publish(kRelease, Reply::late(60000, 200, f.archive));
+        f.open("1.0.0");
+        QVERIFY(f.reaches(UpdatePhase::available));
+        QTest::mouseClick(f.button("Download & Install"), Qt::LeftButton);
+        f.dialog->showProgress(f.archive.size() / 4, f.archive.size());
+        auto* bar = f.dialog->findChild<ProgressTrack*>();
+        QVERIFY(bar && bar->isVisibleTo(f.dialog));
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(bar);
+        QCOMPARE(node->role(), QAccessible::ProgressBar);
+        QAccessibleValueInterface* value = node->valueInterface();
+        QVERIFY(value);
+        const double span = value->maximumValue().toDouble() - value->minimumValue().toDouble();
+        QCOMPARE((value->currentValue().toDouble() - value->minimumValue().toDouble()) / span,
+                 0.25);
+
+        const QString english = I18n::t(QStringLiteral("updates.downloadProgress"));
+        QCOMPARE(node->text(QAccessible::Name), english);
+        for (const char* code : {"ja", "en"}) {
+            I18n::load(QString::fromLatin1(code));
+            QEvent change(QEvent::LanguageChange);
+            QCoreApplication::sendEvent(f.window.get(), &change);
+            QCOMPARE(node->text(QAccessible::Name),
+                     I18n::t(QStringLiteral("updates.downloadProgress")));
+        }
+        I18n::load(QStringLiteral("ja"));
+        QVERIFY(I18n::t(QStringLiteral("updates.downloadProgress")) != english);
+    }
+
+    // The note of a copy the package manager installed is the dialog's translated text: it
+    // follows a change of language while it shows.
+    void thePackagedNoteFollowsTheLanguage() {
+        Fixture f;
+        DeploymentSettings settings;
+        settings.packageManager = QStringLiteral("apt");
+        settings.webSite = QUrl(QStringLiteral("https://plodwise.example/"));
+        f.layer = showUpdateDialog(f.window.get(), QStringLiteral("1.0.0"), settings);
+        f.dialog = qobject_cast<UpdateDialog*>(f.layer.content());
+        QVERIFY(f.dialog);
+        QCOMPARE(f.dialog->phase(), UpdatePhase::packaged);
+        for (const char* code : {"ja", "en"}) {
+            I18n::load(QString::fromLatin1(code));
+            QEvent change(QEvent::LanguageChange);
+            QCoreApplication::sendEvent(f.window.get(), &change);
+            const QString title = I18n::t(QStringLiteral("updates.packagedTitle"));
+            QCOMPARE(f.dialog->title(), title);
+            QCOMPARE(f.dialog->accessibleName(), title);
+            QVERIFY(f.showsText(I18n::t(QStringLiteral("updates.packagedBody"))));
+            QCOMPARE(f.footerLabels(), QStringList{QStringLiteral("OK")});
+        }
     }
 
     // Every phase as the user sees it, compared with its reference picture.

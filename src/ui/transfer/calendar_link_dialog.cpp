@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -59,7 +60,7 @@ CalendarLinkDialog::CalendarLinkDialog(AppState& app, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(theme::modalSectionGap);
-    m_explain = new QLabel(tx("calendarLink.explain"), this);
+    m_explain = new QLabel(this);
     m_explain->setTextFormat(Qt::PlainText);
     m_explain->setWordWrap(true);
     m_explain->setFont(theme::uiFont(theme::smallFontSize));
@@ -68,21 +69,39 @@ CalendarLinkDialog::CalendarLinkDialog(AppState& app, QWidget* parent)
 
     auto* row = new QHBoxLayout;
     row->setSpacing(theme::dialogButtonGap);
-    m_address = new AuthField(tx("calendarLink.address"), AuthField::Kind::text, this);
+    m_address = new AuthField(QString(), AuthField::Kind::text, this);
     m_address->setReadOnly(true);
-    m_copy = outlinedButton(tx("calendarLink.copy"), this);
+    m_copy = outlinedButton(QString(), this);
     row->addWidget(m_address, 1);
     row->addWidget(m_copy);
     layout->addLayout(row);
     m_error = new ErrorLine(this);
     layout->addWidget(m_error);
 
-    m_make = primaryButton(tx("calendarLink.make"), this);
-    m_revoke = dangerButton(tx("calendarLink.revoke"), this);
+    m_make = primaryButton(QString(), this);
+    m_revoke = dangerButton(QString(), this);
     connect(m_make, &QAbstractButton::clicked, this, &CalendarLinkDialog::make);
     connect(m_copy, &QAbstractButton::clicked, this, &CalendarLinkDialog::copy);
     connect(m_revoke, &QAbstractButton::clicked, this, &CalendarLinkDialog::revoke);
     m_footer = footerRow(m_revoke, m_make);
+    retranslate();
+}
+
+void CalendarLinkDialog::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
+void CalendarLinkDialog::retranslate() {
+    setDialogTitle(this, tx("calendarLink.title"));
+    m_explain->setText(tx("calendarLink.explain"));
+    m_address->setPlaceholderText(tx("calendarLink.address"));
+    m_address->setAccessibleName(tx("calendarLink.address"));
+    m_copy->setText(tx("calendarLink.copy"));
+    m_make->setText(tx("calendarLink.make"));
+    m_revoke->setText(tx("calendarLink.revoke"));
+    showFailure(m_failure);
     rebuild();
 }
 
@@ -117,7 +136,11 @@ void CalendarLinkDialog::setBusy(bool busy) {
 }
 
 void CalendarLinkDialog::showFailure(std::exception_ptr failure) {
-    logFailure("the calendar link", failure);
+    m_failure = failure;
+    if (!failure) {
+        m_error->setMessage(std::nullopt);
+        return;
+    }
     QString message = tx("calendarLink.failed");
     try {
         std::rethrow_exception(failure);
@@ -144,7 +167,7 @@ QCoro::Task<void> CalendarLinkDialog::runMake() {
     const QPointer<CalendarLinkDialog> self(this);
     AppState& app = m_app;
     const QString account = m_account;
-    m_error->setMessage(std::nullopt);
+    showFailure(nullptr);
     setBusy(true);
     QUrl link;
     std::exception_ptr failure;
@@ -156,7 +179,9 @@ QCoro::Task<void> CalendarLinkDialog::runMake() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure)
+    if (failure)
+        logFailure("making the calendar link", failure);
+    else
         setKnownLink(app, account, link);
     if (!self)
         co_return;
@@ -193,7 +218,7 @@ QCoro::Task<void> CalendarLinkDialog::runRevoke() {
     const QPointer<QWidget> window(this->window());
     AppState& app = m_app;
     const QString account = m_account;
-    m_error->setMessage(std::nullopt);
+    showFailure(nullptr);
     setBusy(true);
     std::exception_ptr failure;
     try {
@@ -203,7 +228,9 @@ QCoro::Task<void> CalendarLinkDialog::runRevoke() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure) {
+    if (failure) {
+        logFailure("revoking the calendar link", failure);
+    } else {
         setKnownLink(app, account, {});
         if (window)
             AppToast::show(window, tx("calendarLink.revoked"));

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QUrl>
 #include <QWidget>
+#include <exception>
 
 class QLabel;
 
@@ -17,7 +18,8 @@ class ErrorLine;
 
 // The account's calendar feed: makes the private address, shows it for copying, and revokes
 // it (after a question). The server keeps only a hash of the address, so it is known only in
-// the run of the program that made it; it is never written to disk.
+// the run of the program that made it; it is never written to disk. Its texts, a failure's
+// included, follow a change of language.
 class CalendarLinkDialog : public QWidget {
     Q_OBJECT
 
@@ -44,11 +46,16 @@ signals:
     // A make or a revoke has ended, either way.
     void settled();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     QCoro::Task<void> runMake();
     QCoro::Task<void> runRevoke();
     void setBusy(bool busy);
     void rebuild();
+    void retranslate();
+    // Shows the failure in the current language; nullptr hides it.
     void showFailure(std::exception_ptr failure);
 
     AppState& m_app;
@@ -56,6 +63,7 @@ private:
     QString m_account;
     QUrl m_link;
     bool m_busy = false;
+    std::exception_ptr m_failure;
     QLabel* m_explain;
     AuthField* m_address;
     DialogButton* m_copy;

@@ -5,14 +5,15 @@
 #include "i18n/i18n.h"
 #include "kit/app_toast.h"
 #include "kit/panel.h"
+#include "kit/progress_track.h"
 #include "state/app_state.h"
 #include "state/fire_and_forget.h"
 #include "theme/app_theme.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
-#include "transfer/transfer_progress.h"
 #include "transfer/transfer_wording.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -63,13 +64,27 @@ QString detailsText(const transfer::ImportResult& read) {
     return lines.join('\n');
 }
 
+// Why sending failed and what of the file is stored; a session that could not be had sent
+// nothing.
+QString sendFailureText(const std::exception_ptr& failure, const transfer::ImportResult& read,
+                        const QUrl& server) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SessionUnavailable& e) {
+        return tx("transfer.cli.unreachable",
+                  {{"address", server.toString()}, {"reason", QString::fromUtf8(e.what())}}) +
+               '\n' + tx("transfer.cli.nothingImported");
+    } catch (...) {
+    }
+    return transfer::importFailureText(failure, read, server);
+}
+
 } // namespace
 
 ImportDialog::ImportDialog(AppState& app, QString path, QWidget* parent)
     : ModalCard(tx("transfer.ui.importTitle"), kImportDialogWidth, true, parent)
     , m_app(app)
     , m_path(std::move(path)) {
-    setAccessibleName(tx("transfer.ui.importTitle"));
     auto* body = new QWidget;
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -78,8 +93,7 @@ ImportDialog::ImportDialog(AppState& app, QString path, QWidget* parent)
     m_details = textLabel(body, theme::smallFontSize, theme::textSecondary);
     m_error = textLabel(body, theme::smallFontSize, theme::dangerRed);
     m_status = textLabel(body, theme::smallFontSize, theme::textTertiary);
-    m_progress = new TransferProgress(body);
-    m_progress->setAccessibleName(tx("transfer.ui.progress"));
+    m_progress = new ProgressTrack(body);
     layout->addWidget(m_summary);
     layout->addWidget(m_details);
     layout->addWidget(m_error);
@@ -89,13 +103,15 @@ ImportDialog::ImportDialog(AppState& app, QString path, QWidget* parent)
 
     QHBoxLayout* footer = this->footer();
     footer->addStretch();
-    m_cancel = outlinedButton(tx("transfer.ui.cancel"), this);
-    m_import = primaryButton(tx("transfer.ui.import"), this);
+    m_cancel = outlinedButton(QString(), this);
+    m_import = primaryButton(QString(), this);
     footer->addWidget(m_cancel);
     footer->addWidget(m_import);
     connect(m_cancel, &QAbstractButton::clicked, this, [this] { m_layer.close(); });
     connect(m_import, &QAbstractButton::clicked, this, &ImportDialog::send);
-    showReading();
+    m_import->setEnabled(false);
+    retranslate();
+    setPhase(Phase::reading);
 }
 
 QString ImportDialog::previewText() const {
@@ -110,6 +126,49 @@ QString ImportDialog::errorText() const {
     return m_error->isHidden() ? QString() : m_error->text();
 }
 
+void ImportDialog::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    ModalCard::changeEvent(event);
+}
+
+void ImportDialog::retranslate() {
+    setTitle(tx("transfer.ui.importTitle"));
+    m_progress->setAccessibleName(tx("transfer.ui.progress"));
+    m_import->setText(tx("transfer.ui.import"));
+    showTexts();
+    m_layer.relayout();
+}
+
+void ImportDialog::showTexts() {
+    const QString name = QFileInfo(m_path).fileName();
+    const transfer::ImportResult& read = m_reading.result;
+    const bool known = m_phase != Phase::reading && m_phase != Phase::refused;
+    setShownText(m_summary,
+                 known ? tx("transfer.cli.fileRead",
+                            {{"file", name}, {"format", transfer::formatName(m_reading.format)}}) +
+                             '\n' + tx("transfer.cli.tasksFound", {{"n", read.tasks.size()}})
+                       : name);
+    setShownText(m_details, known ? detailsText(read) : QString());
+    QString error;
+    if (m_phase == Phase::refused)
+        error = transfer_files::failureText(m_reading, name);
+    else if (m_phase == Phase::preview)
+        error = transfer::refusalText(read);
+    else if (m_phase == Phase::failed && m_failure)
+        error = sendFailureText(m_failure, read, m_app.settings().apiBaseUrl);
+    setShownText(m_error, error);
+    if (m_phase == Phase::reading)
+        m_status->setText(tx("transfer.ui.reading"));
+    else if (m_phase == Phase::sending)
+        m_status->setText(m_count ? tx("transfer.ui.created",
+                                       {{"created", m_count->created}, {"total", m_count->total}})
+                                  : tx("transfer.ui.sending"));
+    m_cancel->setText(m_phase == Phase::refused || m_phase == Phase::failed
+                          ? tx("transfer.ui.close")
+                          : tx("transfer.ui.cancel"));
+}
+
 void ImportDialog::setPhase(Phase phase) {
     m_phase = phase;
     const bool sending = phase == Phase::sending;
@@ -117,22 +176,11 @@ void ImportDialog::setPhase(Phase phase) {
     setDismissable(!sending);
     setCloseVisible(!sending);
     m_cancel->setEnabled(!sending);
-    m_cancel->setText(phase == Phase::refused || phase == Phase::failed ? tx("transfer.ui.close")
-                                                                        : tx("transfer.ui.cancel"));
     m_progress->setVisible(sending || phase == Phase::reading);
     m_status->setVisible(sending || phase == Phase::reading);
+    showTexts();
     m_layer.relayout();
     emit phaseChanged(phase);
-}
-
-void ImportDialog::showReading() {
-    setShownText(m_summary, QFileInfo(m_path).fileName());
-    setShownText(m_details, QString());
-    setShownText(m_error, QString());
-    m_status->setText(tx("transfer.ui.reading"));
-    m_progress->showBusy();
-    m_import->setEnabled(false);
-    setPhase(Phase::reading);
 }
 
 QCoro::Task<void> ImportDialog::load() {
@@ -143,23 +191,13 @@ QCoro::Task<void> ImportDialog::load() {
     if (!self)
         co_return;
     self->m_reading = std::move(reading);
-    const transfer_files::FileReading& read = self->m_reading;
-    const QString name = QFileInfo(path).fileName();
-    if (!read.failure.isEmpty()) {
-        setShownText(self->m_summary, name);
-        self->showFailure(read.failure, false);
+    if (!transfer_files::failureText(self->m_reading, QFileInfo(path).fileName()).isEmpty()) {
+        self->m_import->setVisible(false);
         self->setPhase(Phase::refused);
         co_return;
     }
-    setShownText(self->m_summary,
-                 tx("transfer.cli.fileRead",
-                    {{"file", name}, {"format", transfer::formatName(read.format)}}) +
-                     '\n' + tx("transfer.cli.tasksFound", {{"n", read.result.tasks.size()}}));
-    setShownText(self->m_details, detailsText(read.result));
     // A file of skipped items only, or none at all: nothing to send.
-    const QString nothing = transfer::refusalText(read.result);
-    setShownText(self->m_error, nothing);
-    self->m_import->setEnabled(nothing.isEmpty());
+    self->m_import->setEnabled(transfer::refusalText(self->m_reading.result).isEmpty());
     self->setPhase(Phase::preview);
 }
 
@@ -170,14 +208,16 @@ void ImportDialog::send() {
 }
 
 void ImportDialog::showProgress(qsizetype created, qsizetype total) {
-    m_status->setText(tx("transfer.ui.created", {{"created", created}, {"total", total}}));
-    m_progress->showCount(int(created), int(total));
+    m_count = Count{created, total};
+    m_progress->showCount(created, total);
+    showTexts();
 }
 
-void ImportDialog::showFailure(const QString& text, bool mayRetry) {
-    setShownText(m_error, text);
+void ImportDialog::showFailure(std::exception_ptr failure, bool mayRetry) {
+    m_failure = std::move(failure);
     m_import->setEnabled(mayRetry);
     m_import->setVisible(mayRetry);
+    setPhase(Phase::failed);
 }
 
 QCoro::Task<void> ImportDialog::runSend() {
@@ -186,10 +226,9 @@ QCoro::Task<void> ImportDialog::runSend() {
     // The toast still shows when the window is all that is left.
     const QPointer<QWidget> window(this->window());
     const transfer::ImportResult read = m_reading.result;
-    const QUrl server = app.settings().apiBaseUrl;
-    setShownText(m_error, QString());
+    m_failure = nullptr;
+    m_count.reset();
     m_import->setEnabled(false);
-    m_status->setText(tx("transfer.ui.sending"));
     m_progress->showBusy();
     setPhase(Phase::sending);
 
@@ -202,31 +241,21 @@ QCoro::Task<void> ImportDialog::runSend() {
     };
     ImportOutcome outcome;
     std::exception_ptr failure;
-    QString failureText;
     try {
         const ServicesPtr services = co_await requireSession(app);
         ImportOutcome done = co_await services->tasks.importTasks(bodies, progress);
         outcome = std::move(done);
-    } catch (const SessionUnavailable& e) {
-        failure = std::current_exception();
-        failureText = tx("transfer.cli.unreachable", {{"address", server.toString()},
-                                                      {"reason", QString::fromUtf8(e.what())}}) +
-                      '\n' + tx("transfer.cli.nothingImported");
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
         logFailure("importing tasks", failure);
-        if (failureText.isEmpty())
-            failureText = transfer::importFailureText(failure, read, server);
         const bool retry = transfer::nothingStored(failure);
         // Whatever an older server stored before it stopped is on the list now.
         if (!retry)
             fireAndForget(app.tasks().refresh(), "reloading the list after an import");
-        if (self) {
-            self->showFailure(failureText, retry);
-            self->setPhase(Phase::failed);
-        }
+        if (self)
+            self->showFailure(failure, retry);
         co_return;
     }
     fireAndForget(app.tasks().refresh(), "reloading the list after an import");

@@ -5,6 +5,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
+#include <exception>
+#include <optional>
 
 class QLabel;
 
@@ -12,12 +14,13 @@ namespace plodwise {
 
 class AppState;
 class DialogButton;
-class TransferProgress;
+class ProgressTrack;
 
 // The import of a task file: reads it, shows what will be imported, what is skipped (with its
 // place in the file) and what is not kept, and on "Import" sends every task in one request.
 // While sending it shows its progress and cannot be closed; a failure stays in the dialog,
 // saying what of the file is stored. Once done the list reloads and a toast says how many.
+// Every text, the file's reading included, is worded anew when the language changes.
 class ImportDialog : public ModalCard {
     Q_OBJECT
 
@@ -33,7 +36,7 @@ public:
     QString errorText() const;
     DialogButton* importButton() const { return m_import; }
     DialogButton* cancelButton() const { return m_cancel; }
-    TransferProgress* progressBar() const { return m_progress; }
+    ProgressTrack* progressBar() const { return m_progress; }
 
     // Reads the file (emits phaseChanged when the preview or the refusal shows).
     QCoro::Task<void> load();
@@ -43,23 +46,37 @@ public:
 signals:
     void phaseChanged(Phase phase);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    struct Count {
+        qsizetype created;
+        qsizetype total;
+    };
+
     QCoro::Task<void> runSend();
     void setPhase(Phase phase);
-    void showReading();
     void showProgress(qsizetype created, qsizetype total);
-    void showFailure(const QString& text, bool mayRetry);
+    void showFailure(std::exception_ptr failure, bool mayRetry);
+    void retranslate();
+    // Puts the file's reading, the phase's status and the failure in the current language.
+    void showTexts();
 
     AppState& m_app;
     QString m_path;
     LayerHandle m_layer;
     Phase m_phase = Phase::reading;
     transfer_files::FileReading m_reading;
+    // While sending: how many of the tasks are stored, once an older server counts them.
+    std::optional<Count> m_count;
+    // Why the last send failed.
+    std::exception_ptr m_failure;
     QLabel* m_summary;
     QLabel* m_details;
     QLabel* m_error;
     QLabel* m_status;
-    TransferProgress* m_progress;
+    ProgressTrack* m_progress;
     DialogButton* m_cancel;
     DialogButton* m_import;
 };

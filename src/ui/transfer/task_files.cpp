@@ -147,21 +147,27 @@ QCoro::Task<FileReading> readTaskFileAt(QString path, const Clock& clock) {
         raw = std::move(*shared);
     }
     FileReading reading;
-    const QString name = QFileInfo(path).fileName();
     if (!raw.openError.isEmpty()) {
-        reading.failure =
-            tx("transfer.cli.cannotRead", {{"file", name}, {"reason", raw.openError}});
+        reading.openError = raw.openError;
     } else if (raw.refusal) {
-        reading.failure = transfer::refusalText(*raw.refusal);
+        reading.refusal = std::move(raw.refusal);
     } else if (!raw.format) {
-        reading.failure = tx("transfer.ui.formatUnknown");
+        reading.formatUnknown = true;
     } else {
         reading.format = *raw.format;
         reading.result = std::move(raw.result);
-        if (!reading.result.ok())
-            reading.failure = transfer::refusalText(reading.result);
     }
     co_return reading;
+}
+
+QString failureText(const FileReading& reading, const QString& name) {
+    if (reading.openError)
+        return tx("transfer.cli.cannotRead", {{"file", name}, {"reason", *reading.openError}});
+    if (reading.refusal)
+        return transfer::refusalText(*reading.refusal);
+    if (reading.formatUnknown)
+        return tx("transfer.ui.formatUnknown");
+    return reading.result.ok() ? QString() : transfer::refusalText(reading.result);
 }
 
 } // namespace plodwise::transfer_files

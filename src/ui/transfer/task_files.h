@@ -28,12 +28,18 @@ std::optional<ExportTarget> exportTarget(const QString& chosen, const QString& f
 std::optional<ExportTarget> askExportTarget(QWidget* parent);
 QString askImportFile(QWidget* parent);
 
-// A file read and recognised: the refusal (already worded), or the format and the reading.
+// A file read and recognised, or why it was refused: the system's reason it could not be read,
+// a refusal of its size or encoding, or no known format. Kept unworded, so a dialog can say it
+// again in another language (failureText).
 struct FileReading {
-    QString failure;
+    std::optional<QString> openError;
+    std::optional<transfer::ImportResult> refusal;
+    bool formatUnknown = false;
     transfer::TaskFileFormat format = transfer::TaskFileFormat::plodwiseJson;
     transfer::ImportResult result;
 };
+// Why the file `name` was refused, in the current language; empty when it was read.
+QString failureText(const FileReading& reading, const QString& name);
 // Reads and recognises `path`; the reading and the parse of a large file run on a worker
 // thread, so the window keeps answering.
 QCoro::Task<FileReading> readTaskFileAt(QString path, const Clock& clock);

@@ -4,6 +4,7 @@
 #include "i18n/i18n.h"
 #include "kit/hover_button.h"
 #include "kit/panel.h"
+#include "kit/progress_track.h"
 #include "kit/spinner.h"
 #include "state/fire_and_forget.h"
 #include "theme/app_theme.h"
@@ -17,9 +18,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace plodwise {
@@ -68,45 +69,6 @@ QWidget* statusRow(const QString& text, QWidget* parent) {
     layout->addWidget(label, 1);
     return row;
 }
-
-// A rounded track whose filled part covers the fraction of its width.
-class ProgressBar : public QWidget {
-public:
-    explicit ProgressBar(QWidget* parent)
-        : QWidget(parent) {
-        setFixedHeight(theme::progressBarHeight);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setAccessibleName(QStringLiteral("Download progress"));
-    }
-    void setFraction(double fraction) {
-        m_fraction = std::clamp(fraction, 0.0, 1.0);
-        update();
-    }
-    double fraction() const { return m_fraction; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF track = rect();
-        const qreal r = theme::barRadius;
-        QPainterPath path;
-        path.addRoundedRect(track, r, r);
-        p.fillPath(path, theme::raisedSurface);
-        if (m_fraction <= 0)
-            return;
-        QPainterPath fill;
-        fill.addRoundedRect(
-            QRectF(track.topLeft(), QSizeF(track.width() * m_fraction, track.height())), r, r);
-        QLinearGradient g(track.topLeft(), track.topRight());
-        g.setColorAt(0, theme::primaryGradientStart);
-        g.setColorAt(1, theme::primaryGradientEnd);
-        p.fillPath(fill.intersected(path), g);
-    }
-
-private:
-    double m_fraction = 0;
-};
 
 // Small underlined text that runs an action; lighter under the pointer. Its text starts at
 // its left edge, in line with the text above; the focus ring keeps inside on that side.
@@ -249,15 +211,20 @@ void UpdateDialog::showResult(std::optional<UpdateInfo> info) {
     setPhase(m_info ? UpdatePhase::available : UpdatePhase::upToDate);
 }
 
+double UpdateDialog::progress() const {
+    return m_total > 0 ? std::clamp(double(m_received) / double(m_total), 0.0, 1.0) : 0.0;
+}
+
 void UpdateDialog::showProgress(qint64 received, qint64 total) {
     // Without a known size the bar stays where it is.
     if (m_phase != UpdatePhase::downloading || total <= 0)
         return;
-    m_progress = std::clamp(double(received) / double(total), 0.0, 1.0);
-    if (auto* bar = static_cast<ProgressBar*>(m_bar.data()))
-        bar->setFraction(m_progress);
+    m_received = received;
+    m_total = total;
+    if (m_bar)
+        m_bar->showCount(m_received, m_total);
     if (auto* label = qobject_cast<QLabel*>(m_percent.data()))
-        label->setText(QString::number(std::lround(m_progress * 100)) +
+        label->setText(QString::number(std::lround(progress() * 100)) +
                        QStringLiteral("%  ·  Plodwise ") + newVersionText());
 }
 
@@ -334,15 +301,16 @@ QWidget* UpdateDialog::buildBody() {
         break;
     }
     case UpdatePhase::downloading: {
-        auto* bar = new ProgressBar(body);
-        bar->setFraction(m_progress);
+        auto* bar = new ProgressTrack(body);
+        bar->setAccessibleName(I18n::t(QStringLiteral("updates.downloadProgress")));
+        bar->showCount(m_received, m_total);
         m_bar = bar;
         layout->addWidget(bar);
         auto* percent = new QLabel(body);
         percent->setObjectName(QStringLiteral("percent"));
         percent->setFont(theme::uiFont(theme::smallFontSize));
         percent->setStyleSheet(colourCss(theme::textTertiary));
-        percent->setText(QString::number(std::lround(m_progress * 100)) +
+        percent->setText(QString::number(std::lround(progress() * 100)) +
                          QStringLiteral("%  ·  Plodwise ") + newVersionText());
         m_percent = percent;
         layout->addWidget(percent);
@@ -446,6 +414,17 @@ bool UpdateDialog::event(QEvent* event) {
     return handled;
 }
 
+void UpdateDialog::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        if (m_bar)
+            m_bar->setAccessibleName(I18n::t(QStringLiteral("updates.downloadProgress")));
+        // The packaged note is the one translated body.
+        if (m_phase == UpdatePhase::packaged)
+            rebuild();
+    }
+    ModalCard::changeEvent(event);
+}
+
 void UpdateDialog::downloadAndInstall() {
     if (m_phase != UpdatePhase::available || !m_info)
         return;
@@ -455,7 +434,8 @@ void UpdateDialog::downloadAndInstall() {
         close();
         return;
     }
-    m_progress = 0;
+    m_received = 0;
+    m_total = 0;
     setPhase(UpdatePhase::downloading);
     fireAndForget(runDownload(QPointer<UpdateDialog>(this), m_service, *m_info),
                   "downloading an update");

@@ -12,6 +12,7 @@
 
 namespace plodwise {
 
+class ProgressTrack;
 class UpdaterService;
 
 // Where the update dialog is: checking, then up to date, an offer, or a failure; after the
@@ -21,8 +22,9 @@ enum class UpdatePhase { checking, upToDate, available, downloading, applying, e
 
 // The update dialog: checks for a newer release as soon as it opens, offers it with its notes,
 // shows the download's progress and hands over to the update service, which ends the program.
-// Its texts are fixed English texts, but for the translated note of a packaged copy. While
-// downloading and applying it cannot be closed.
+// Its texts are fixed English texts, but for the translated note of a packaged copy and the
+// download bar's name, which follow a change of language. While downloading and applying it
+// cannot be closed.
 class UpdateDialog : public ModalCard {
     Q_OBJECT
 
@@ -35,7 +37,7 @@ public:
     UpdatePhase phase() const { return m_phase; }
     const std::optional<UpdateInfo>& info() const { return m_info; }
     // 0 … 1.
-    double progress() const { return m_progress; }
+    double progress() const;
     QString error() const { return m_error; }
 
     // Starts the check; `layer` is the dialog's own layer, which its buttons close.
@@ -55,6 +57,7 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void setPhase(UpdatePhase phase);
@@ -73,9 +76,11 @@ private:
     LayerHandle m_layer;
     UpdatePhase m_phase = UpdatePhase::checking;
     std::optional<UpdateInfo> m_info;
-    double m_progress = 0;
+    // Of the download: bytes received of the announced size (0 while unknown).
+    qint64 m_received = 0;
+    qint64 m_total = 0;
     QString m_error;
-    QPointer<QWidget> m_bar;
+    QPointer<ProgressTrack> m_bar;
     QPointer<QWidget> m_percent;
 };
 

@@ -1,4 +1,4 @@
-#include "transfer/transfer_progress.h"
+#include "kit/progress_track.h"
 
 #include "theme/metrics.h"
 #include "theme/palette.h"
@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <limits>
 
 namespace plodwise {
 namespace {
@@ -17,7 +18,7 @@ constexpr qreal kSlideShare = 0.3;
 
 } // namespace
 
-TransferProgress::TransferProgress(QWidget* parent)
+ProgressTrack::ProgressTrack(QWidget* parent)
     : QProgressBar(parent) {
     setTextVisible(false);
     setFixedHeight(theme::progressBarHeight);
@@ -30,27 +31,41 @@ TransferProgress::TransferProgress(QWidget* parent)
     showBusy();
 }
 
-void TransferProgress::showBusy() {
+void ProgressTrack::showBusy() {
     setRange(0, 0);
     followRange();
 }
 
-void TransferProgress::showCount(int done, int total) {
-    setRange(0, std::max(total, 1));
-    setValue(std::clamp(done, 0, std::max(total, 1)));
+void ProgressTrack::showCount(qint64 done, qint64 total) {
+    total = std::max<qint64>(total, 1);
+    done = std::clamp<qint64>(done, 0, total);
+    // Halving both keeps their ratio to far below a pixel.
+    while (total > std::numeric_limits<int>::max()) {
+        total /= 2;
+        done /= 2;
+    }
+    setRange(0, int(total));
+    setValue(int(done));
     followRange();
 }
 
-QSize TransferProgress::sizeHint() const {
+qreal ProgressTrack::fraction() const {
+    const int span = maximum() - minimum();
+    if (span <= 0)
+        return 0;
+    return std::clamp(qreal(value() - minimum()) / span, 0.0, 1.0);
+}
+
+QSize ProgressTrack::sizeHint() const {
     return {200, theme::progressBarHeight};
 }
 
-QSize TransferProgress::minimumSizeHint() const {
+QSize ProgressTrack::minimumSizeHint() const {
     return {40, theme::progressBarHeight};
 }
 
 // The piece slides only while busy and shown, so no timer runs unseen.
-void TransferProgress::followRange() {
+void ProgressTrack::followRange() {
     const bool slide = isBusy() && isVisible();
     if (slide && m_slide.state() != QAbstractAnimation::Running)
         m_slide.start();
@@ -59,17 +74,17 @@ void TransferProgress::followRange() {
     update();
 }
 
-void TransferProgress::showEvent(QShowEvent* event) {
+void ProgressTrack::showEvent(QShowEvent* event) {
     QProgressBar::showEvent(event);
     followRange();
 }
 
-void TransferProgress::hideEvent(QHideEvent* event) {
+void ProgressTrack::hideEvent(QHideEvent* event) {
     QProgressBar::hideEvent(event);
     followRange();
 }
 
-void TransferProgress::paintEvent(QPaintEvent*) {
+void ProgressTrack::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF track = rect();
@@ -83,12 +98,10 @@ void TransferProgress::paintEvent(QPaintEvent*) {
         const qreal at = m_slide.currentValue().toReal() * (track.width() + width) - width;
         piece = QRectF(track.left() + at, track.top(), width, track.height());
     } else {
-        const int span = maximum() - minimum();
-        const qreal fraction = span > 0 ? qreal(value() - minimum()) / span : 0;
-        if (fraction <= 0)
+        const qreal filled = fraction();
+        if (filled <= 0)
             return;
-        piece = QRectF(track.topLeft(),
-                       QSizeF(track.width() * std::min(fraction, 1.0), track.height()));
+        piece = QRectF(track.topLeft(), QSizeF(track.width() * filled, track.height()));
     }
     QPainterPath fill;
     fill.addRoundedRect(piece, r, r);
