@@ -1,5 +1,6 @@
 #include "program.h"
 
+#include "api/api_client.h"
 #include "editor/task_editor.h"
 #include "home/home_screen.h"
 #include "home/quick_add_window.h"
@@ -88,6 +89,7 @@ bool Program::start() {
     config.globalShortcut = makeSystemGlobalShortcut();
     m_state = std::make_unique<AppState>(config);
     m_state->jobs().holdRemindersUntil(std::move(notifierSetUp), kNotifierSetUpBound);
+    sendFirstRequests();
 
     std::unique_ptr<LaunchAtLogin> launch = std::move(m_options.launchAtLogin);
     if (!launch)
@@ -166,6 +168,15 @@ void Program::openQuickAdd() {
             [this](WId window) { m_state->quickAddShortcut().focusWindow(quint64(window)); });
     }
     m_quickAdd->present();
+}
+
+// The list's requests go out before the window is built, so the server answers while it is
+// made and the first frame can show the list. Their builds hop through the event loop (one
+// turn per step from the gate to the request), so a few turns are run here, no more.
+void Program::sendFirstRequests() {
+    m_state->tasks().holder().value();
+    for (int turn = 0; turn < 8 && ApiClient::inFlight() < 2; ++turn)
+        QCoreApplication::sendPostedEvents();
 }
 
 // For the start-up benchmark: one line once the first list has been painted.

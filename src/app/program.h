@@ -58,6 +58,7 @@ public:
     QuickAddWindow* quickAddWindow() const { return m_quickAdd; }
 
 private:
+    void sendFirstRequests();
     void reportListShown();
 
     Options m_options;

@@ -220,6 +220,20 @@ private slots:
         QCOMPARE(f.server.countOf("GET /api/sync/version"), before + 1);
     }
 
+    // The list needs only the token: it is asked for while the account's details are on their
+    // way, so a start waits for one answer, not two in a row.
+    void theListIsAskedBesideTheSession() {
+        StateFixture f;
+        f.setToken("user-1");
+        f.server.setFor("GET /api/auth/me",
+                        Reply::late(400, 200, R"({"userId":1,"isGuest":false})"));
+        auto loading = f.app->tasks().holder().future();
+        QVERIFY(QTest::qWaitFor([&] { return f.server.countOf("GET /api/tasks") == 1; }, 2000));
+        QVERIFY(f.app->session().peek().isLoading());
+        testing::await(std::move(loading));
+        QCOMPARE(f.server.countOf("GET /api/tasks"), 1);
+    }
+
     // Retry and refresh load again whatever failed: the session before the list, and a streak
     // that failed on its own.
     void retryAndRefreshRebuildWhatFailed_data() {
@@ -236,7 +250,8 @@ private slots:
         testing::await(viaRefresh ? f.app->tasks().refresh() : f.app->tasks().retry());
         QVERIFY(f.app->tasks().holder().peek().hasData());
         QCOMPARE(f.server.countOf("GET /api/auth/me"), 2);
-        QCOMPARE(f.server.countOf("GET /api/tasks"), 1);
+        // Asked beside each session request, since the list needs only the token.
+        QCOMPARE(f.server.countOf("GET /api/tasks"), 2);
 
         f.server.enqueueFor("GET /api/streak", Reply::empty(503));
         QVERIFY_THROWS_EXCEPTION(TransportError, testing::await(f.app->streak().holder().future()));

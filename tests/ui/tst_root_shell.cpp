@@ -235,7 +235,8 @@ private slots:
         }
         QVERIFY(QTest::qWaitFor([&] { return home.shownView() == "content"; }, 3000));
         QCOMPARE(f.server.countOf("GET /api/auth/me"), 2);
-        QCOMPARE(f.server.countOf("GET /api/tasks"), 1);
+        // Asked beside each session request, since the list needs only the token.
+        QCOMPARE(f.server.countOf("GET /api/tasks"), 2);
     }
 };
 

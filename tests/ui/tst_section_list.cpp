@@ -5,6 +5,7 @@
 #include "home/home_screen.h"
 #include "home/reorder_menu.h"
 #include "home/row_controls.h"
+#include "home/row_style.h"
 #include "home/section_list.h"
 #include "home/task_row.h"
 #include "i18n/i18n.h"
@@ -580,6 +581,53 @@ private slots:
         TaskRow* top = l.list()->focusTask(1);
         QVERIFY(top && top->hasFocus());
         QCOMPARE(area->verticalScrollBar()->value() <= l.list()->rowRect(1).top() + 400, true);
+    }
+
+    // Rows far below the window first stand at one line and are measured a little at a time
+    // once the list shows; rows that come into view are measured before they are placed.
+    void farRowsAreMeasuredBeforeTheyShow() {
+        const auto title = [](int i) {
+            return i % 3 ? QStringLiteral("Task %1").arg(i)
+                         : QStringLiteral("Task %1 has a title long enough to wrap onto a second "
+                                          "line of its row, and then a few more words to be sure")
+                               .arg(i);
+        };
+        QJsonArray tasks;
+        for (int i = 1; i <= 800; ++i)
+            tasks.append(taskJson(i, title(i), "2025-03-10"));
+        ListFixture l(tasks);
+        QTRY_VERIFY(l.row(1));
+        // Left alone, it settles where a list measured all at once stands.
+        QTRY_VERIFY(l.list()->allMeasured());
+        const int settled = l.list()->height();
+        {
+            ListFixture twin(tasks);
+            QTRY_VERIFY(twin.row(1));
+            twin.list()->measureAll();
+            QCOMPARE(settled, twin.list()->height());
+            QCOMPARE(l.list()->rowRect(800), twin.list()->rowRect(800));
+        }
+
+        // A list of tasks never measured, and straight to its middle in the same turn: what
+        // shows there has its real height at once.
+        ShownSection today{SectionKind::today, QStringLiteral("sections.todayTitle"), {}};
+        for (int i = 1001; i <= 1800; ++i)
+            today.tasks.append(Task::fromJson(taskJson(i, title(i), "2025-03-10")));
+        l.list()->setSections({today}, QDate(2025, 3, 10));
+        QVERIFY(!l.list()->allMeasured());
+        QScrollBar* bar = l.home->scrollArea()->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        const QList<TaskRow*> shown = l.list()->rows();
+        QVERIFY(shown.size() > 5);
+        bool wraps = false;
+        for (TaskRow* row : shown) {
+            static const RowViewState closed;
+            const RowViewState* state = l.list()->viewState(row->taskId());
+            QCOMPARE(row->height(),
+                     layoutRow(row->inputs(), state ? *state : closed, row->width(), false).height);
+            wraps = wraps || row->height() > rowstyle::minHeight;
+        }
+        QVERIFY(wraps);
     }
 
     void screenshots_data() { screenshot::languageRows(); }

@@ -18,8 +18,19 @@ QCoro::Task<QList<Task>> TasksNotifier::build() {
     const AuthGate gate = co_await m_holder.watch(m_app.gate());
     if (gate == AuthGate::needsAuth)
         co_return QList<Task>();
+    // The list does not need the account's details: with a token at hand both are asked for
+    // at once, so a start waits for one answer, not two in a row. Without one the session
+    // first makes the guest account the list belongs to.
+    std::optional<QCoro::Task<QList<Task>>> early;
+    if (const auto token = co_await LocalStore::open().getToken(); token && !token->isEmpty())
+        early.emplace(TaskApi(m_app.makeClient()).list());
     const ServicesPtr services = co_await m_holder.watch(m_app.session());
-    QList<Task> tasks = co_await services->tasks.list();
+    // Two statements: a co_await inside ?: is miscompiled by GCC 12 (a double free).
+    QList<Task> tasks;
+    if (early)
+        tasks = co_await *early;
+    else
+        tasks = co_await services->tasks.list();
     fireAndForget(anchorVersion(services), "anchoring the sync version");
     co_return tasks;
 }

@@ -125,6 +125,33 @@ QRectF AmbientBackground::violetOrb() const {
     return QRectF(end - QPointF(kVioletSize, kVioletSize), end);
 }
 
+namespace {
+
+// I₀(x)·e^(−x) for x ≥ 0, from the polynomial approximations of Abramowitz and Stegun (9.8.1,
+// 9.8.2), within 5·10⁻⁷ of it relatively: far below a colour level, and some fifty times cheaper than
+// std::cyl_bessel_i, which the gradients' thousands of samples made a part of the first frame.
+qreal scaledBesselI0(qreal x) {
+    if (x < 3.75) {
+        const qreal t = (x / 3.75) * (x / 3.75);
+        return (1 +
+                t * (3.5156229 +
+                     t * (3.0899424 +
+                          t * (1.2067492 + t * (0.2659732 + t * (0.0360768 + t * 0.0045813)))))) *
+               std::exp(-x);
+    }
+    const qreal t = 3.75 / x;
+    return (0.39894228 +
+            t * (0.01328592 +
+                 t * (0.00225319 +
+                      t * (-0.00157565 +
+                           t * (0.00916281 +
+                                t * (-0.02057706 +
+                                     t * (0.02635537 + t * (-0.01647633 + t * 0.00392377)))))))) /
+           std::sqrt(x);
+}
+
+} // namespace
+
 qreal AmbientBackground::blurredDisc(qreal radius, qreal sigma, qreal distance) {
     // The disc convolved with the Gaussian, in polar form: the integral over the disc's rings
     // of (ρ/σ²)·exp(−(r² + ρ²)/2σ²)·I₀(rρ/σ²) dρ, by Simpson's rule.
@@ -133,7 +160,7 @@ qreal AmbientBackground::blurredDisc(qreal radius, qreal sigma, qreal distance) 
         const qreal x = distance * rho / s2;
         // exp(−(r−ρ)²/2σ²) · I₀(x)·e^(−x) equals the term above and never overflows.
         return rho / s2 * std::exp(-(distance - rho) * (distance - rho) / (2 * s2)) *
-               std::cyl_bessel_i(0.0, x) * std::exp(-x);
+               scaledBesselI0(x);
     };
     constexpr int kSteps = 64;
     const qreal h = radius / kSteps;

@@ -309,6 +309,7 @@ QCoro::Task<void> HomeScreen::pullToRefresh() {
 }
 
 void HomeScreen::showSection(SectionKind kind) {
+    m_sections->measureAll();
     QWidget* header = m_sections->sectionHeader(kind);
     if (!header)
         return;

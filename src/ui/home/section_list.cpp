@@ -12,12 +12,15 @@
 #include "theme/app_theme.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
+#include <climits>
 
 namespace plodwise {
 
@@ -168,7 +171,8 @@ QWidget* SectionList::emptyPlaceholder() const {
     return m_empty->isHidden() ? nullptr : m_empty;
 }
 
-QRect SectionList::rowRect(qint64 id) const {
+QRect SectionList::rowRect(qint64 id) {
+    measureAll();
     const int i = entryIndex(id);
     if (i < 0)
         return {};
@@ -243,7 +247,7 @@ void SectionList::retranslate() {
         I18n::t(QStringLiteral("sections.emptyToday")));
 }
 
-int SectionList::heightOf(const Entry& entry) {
+int SectionList::heightOf(const Entry& entry, bool measure) {
     const int w = width();
     const qint64 id = entry.inputs.task->id;
     const auto vs = m_view.find(id);
@@ -253,6 +257,8 @@ int SectionList::heightOf(const Entry& entry) {
     if (it != m_heights.end() && it->width == w && it->expanded == expanded &&
         it->editing == editing && it->inputs.sameAs(entry.inputs))
         return it->height;
+    if (!measure)
+        return 0;
     static const RowViewState closed;
     const RowViewState& state = vs != m_view.end() ? vs->second : closed;
     const int h = layoutRow(entry.inputs, state, w, false).height;
@@ -261,8 +267,15 @@ int SectionList::heightOf(const Entry& entry) {
 }
 
 void SectionList::relayout() {
+    // What shows, and a screen more below it, is measured now; the rest can wait.
+    const QRect visible = visibleArea();
+    relayout(visible.bottom() + rs::overscan + visible.height());
+}
+
+void SectionList::relayout(int exactTo) {
     // Before the list has its width, rows are not measured: the first resize does it.
     const bool measured = width() >= 200;
+    m_firstEstimated = m_entries.size();
     int y = 0;
     bool emptyShown = false;
     size_t e = 0;
@@ -278,7 +291,11 @@ void SectionList::relayout() {
         for (qsizetype i = 0; i < s.tasks.size(); ++i, ++e) {
             Entry& entry = m_entries[e];
             entry.y = y;
-            entry.height = measured ? heightOf(entry) : rs::minHeight;
+            entry.height = measured ? heightOf(entry, y <= exactTo) : rs::minHeight;
+            if (entry.height == 0) {
+                entry.height = rs::minHeight; // one line, until measured
+                m_firstEstimated = std::min(m_firstEstimated, e);
+            }
             y += entry.height + rs::rowGap;
         }
         y += rs::sectionGap - rs::rowGap;
@@ -286,7 +303,29 @@ void SectionList::relayout() {
     m_empty->setVisible(emptyShown);
     if (height() != y)
         setFixedHeight(std::max(0, y));
+    if (m_firstEstimated < m_entries.size() && !m_measuring) {
+        m_measuring = true;
+        QTimer::singleShot(0, this, &SectionList::measureSome);
+    }
     updateWindow();
+}
+
+void SectionList::measureSome() {
+    m_measuring = false;
+    if (width() < 200)
+        return;
+    QElapsedTimer spent;
+    spent.start();
+    size_t e = m_firstEstimated;
+    for (; e < m_entries.size() && spent.elapsed() < 4; ++e)
+        heightOf(m_entries[e]);
+    // Everything above the first row still unmeasured is exact now.
+    relayout(e < m_entries.size() ? m_entries[e].y - 1 : INT_MAX);
+}
+
+void SectionList::measureAll() {
+    if (m_firstEstimated < m_entries.size())
+        relayout(INT_MAX);
 }
 
 void SectionList::findScrollArea() {
@@ -316,9 +355,14 @@ QRect SectionList::visibleArea() const {
 void SectionList::updateWindow() {
     if (m_updating || width() < 200)
         return;
-    m_updating = true;
     findScrollArea();
     const QRect area = visibleArea().adjusted(0, -rs::overscan, 0, rs::overscan);
+    // Scrolled (or grown) into rows not measured yet: measure them and place all again.
+    if (m_firstEstimated < m_entries.size() && m_entries[m_firstEstimated].y <= area.bottom()) {
+        relayout();
+        return;
+    }
+    m_updating = true;
     // The first row that reaches into the area, then every row until one starts below it.
     const auto first =
         std::partition_point(m_entries.begin(), m_entries.end(),
@@ -438,6 +482,7 @@ void SectionList::scrollToEntry(int index) {
     findScrollArea();
     if (!m_scroll || index < 0)
         return;
+    measureAll();
     const Entry& e = m_entries[size_t(index)];
     QWidget* page = m_scroll->widget();
     const QPoint centre = mapTo(page, QPoint(width() / 2, e.y + e.height / 2));

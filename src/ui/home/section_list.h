@@ -27,7 +27,9 @@ class TaskRow;
 //
 // Built for thousands of tasks: every row's height comes from font metrics (cached per task
 // record, width and view state), and only the rows in or near the visible part of the
-// enclosing scroll area are widgets, taken from a pool of recycled rows. View state (open
+// enclosing scroll area are widgets, taken from a pool of recycled rows. Rows far below the
+// visible part first stand at one line's height; they are measured a few milliseconds at a
+// time once the list is on screen, and at once when something needs their place. View state (open
 // description, edit in progress, hover) is kept per task id and survives new lists; a new list
 // rebinds only the rows whose task or place changed.
 class SectionList : public QWidget {
@@ -50,7 +52,10 @@ public:
     // Row widgets made so far (in use and in the pool).
     int rowWidgetCount() const { return int(m_allRows.size()); }
     // Where the task's row lies in this widget, even without a widget; empty when absent.
-    QRect rowRect(qint64 id) const;
+    QRect rowRect(qint64 id);
+    // Measures the rows that still have an estimated height, so every place is exact.
+    void measureAll();
+    bool allMeasured() const { return m_firstEstimated >= m_entries.size(); }
     // The view state kept for the task; nullptr when it has none.
     const RowViewState* viewState(qint64 id) const;
     // Scrolls the task's row into view and gives it the keyboard focus.
@@ -108,9 +113,15 @@ private:
     void changeFailed();
 
     RowViewState& stateOf(qint64 id);
-    int heightOf(const Entry& entry);
-    // Places every header and row again (heights from the cache).
+    // The row's measured height, from the cache when it holds one; with `measure` false an
+    // uncached row gives 0.
+    int heightOf(const Entry& entry, bool measure = true);
+    // Places every header and row again: rows above `exactTo` (in this widget's
+    // coordinates) measured, those below it from the cache or estimated.
     void relayout();
+    void relayout(int exactTo);
+    // Measures estimated rows for a few milliseconds, then comes back on the next turn.
+    void measureSome();
     // Makes widgets for the rows near the visible area and releases the others.
     void updateWindow();
     // `order`: indexes of the entries that have a row now.
@@ -139,6 +150,8 @@ private:
     qint64 m_current = 0;
     bool m_rebindAll = false;
     bool m_updating = false;
+    size_t m_firstEstimated = 0; // entries from here on may have an estimated height
+    bool m_measuring = false;    // measureSome() is due
 };
 
 } // namespace plodwise
