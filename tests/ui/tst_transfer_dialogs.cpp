@@ -169,6 +169,40 @@ class TransferDialogsTest : public QObject {
         QCoreApplication::sendEvent(f->window.get(), &change);
     }
 
+    // A card opened in Japanese is the control; one opened in English must then read the
+    // same once switched to Japanese, and as before once switched back. `open` opens a card
+    // in the loaded language; `whileJapanese` checks more while the switched card is in
+    // Japanese. `switched` gets that card, back in English. The caller stops when
+    // QTest::currentTestFailed().
+    template<typename Card>
+    void followsTheLanguage(const std::function<Card*()>& open, const Expected& expected,
+                            const std::function<void(Card*)>& whileJapanese, Card** switched) {
+        I18n::load("ja");
+        Card* fresh = open();
+        QVERIFY(fresh);
+        const QStringList japanese = seen(fresh);
+        QVERIFY2(missing(japanese, expected()).isEmpty(),
+                 qPrintable(missing(japanese, expected()).join(" / ")));
+        f->layers().constLast().close();
+
+        I18n::load("en");
+        Card* card = open();
+        QVERIFY(card);
+        const QStringList english = seen(card);
+        QVERIFY2(missing(english, expected()).isEmpty(),
+                 qPrintable(missing(english, expected()).join(" / ")));
+        QVERIFY(english != japanese);
+
+        switchLanguage("ja");
+        const QByteArray toJapanese = difference(seen(card), japanese);
+        QVERIFY2(toJapanese.isEmpty(), toJapanese.constData());
+        whileJapanese(card);
+        switchLanguage("en");
+        const QByteArray backToEnglish = difference(seen(card), english);
+        QVERIFY2(backToEnglish.isEmpty(), backToEnglish.constData());
+        *switched = card;
+    }
+
     // The import dialog of `path`, once read and, when `send`, sent (still sending, or ended).
     ImportDialog* importAndSend(const QString& path, bool send) {
         ImportDialog* dialog = openImport(path);
@@ -505,40 +539,24 @@ private slots:
         const QString path = fileWith("tasks.csv", bytes);
         const bool send =
             phase == int(ImportDialog::Phase::sending) || phase == int(ImportDialog::Phase::failed);
-        const auto shown = [&](const QString& language) {
-            I18n::load(language);
+        const std::function<ImportDialog*()> open = [&]() -> ImportDialog* {
             QPointer<ImportDialog> dialog = importAndSend(path, send);
             if (phase == int(ImportDialog::Phase::failed) &&
                 !waitForPhase(dialog, ImportDialog::Phase::failed))
                 qWarning("the import did not fail");
             return dialog;
         };
-
-        // The control: a dialog opened in Japanese.
-        ImportDialog* fresh = shown("ja");
-        QVERIFY(fresh);
-        QCOMPARE(int(fresh->phase()), phase);
-        const QStringList japanese = seen(fresh);
-        QVERIFY2(missing(japanese, expected()).isEmpty(),
-                 qPrintable(missing(japanese, expected()).join(" / ")));
-        f->layers().constLast().close();
-
-        ImportDialog* dialog = shown("en");
-        QVERIFY(dialog);
-        QCOMPARE(int(dialog->phase()), phase);
-        const QStringList english = seen(dialog);
-        QVERIFY2(missing(english, expected()).isEmpty(),
-                 qPrintable(missing(english, expected()).join(" / ")));
-        QVERIFY(english != japanese);
-
-        switchLanguage("ja");
-        const QByteArray toJapanese = difference(seen(dialog), japanese);
-        QVERIFY2(toJapanese.isEmpty(), toJapanese.constData());
-        // Named even while hidden, for when it shows.
-        QCOMPARE(dialog->progressBar()->accessibleName(), t("transfer.ui.progress"));
-        switchLanguage("en");
-        const QByteArray backToEnglish = difference(seen(dialog), english);
-        QVERIFY2(backToEnglish.isEmpty(), backToEnglish.constData());
+        ImportDialog* dialog = nullptr;
+        followsTheLanguage<ImportDialog>(
+            open, expected,
+            [phase](ImportDialog* d) {
+                QCOMPARE(int(d->phase()), phase);
+                // Named even while hidden, for when it shows.
+                QCOMPARE(d->progressBar()->accessibleName(), t("transfer.ui.progress"));
+            },
+            &dialog);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(dialog->progressBar()->accessibleName(), t("transfer.ui.progress"));
         QCOMPARE(int(dialog->phase()), phase);
     }
@@ -568,29 +586,10 @@ private slots:
         QFETCH(Expected, expected);
         f->server.setFor(kMakeLink, reply);
 
-        I18n::load("ja");
-        ModalCard* fresh = calendarCard(make);
-        QVERIFY(fresh);
-        const QStringList japanese = seen(fresh);
-        QVERIFY2(missing(japanese, expected()).isEmpty(),
-                 qPrintable(missing(japanese, expected()).join(" / ")));
-        f->layers().constLast().close();
-
-        I18n::load("en");
-        ModalCard* card = calendarCard(make);
-        QVERIFY(card);
-        const QStringList english = seen(card);
-        QVERIFY2(missing(english, expected()).isEmpty(),
-                 qPrintable(missing(english, expected()).join(" / ")));
-        QVERIFY(english != japanese);
-
-        switchLanguage("ja");
-        const QByteArray toJapanese = difference(seen(card), japanese);
-        QVERIFY2(toJapanese.isEmpty(), toJapanese.constData());
-        QCOMPARE(card->title(), t("calendarLink.title"));
-        switchLanguage("en");
-        const QByteArray backToEnglish = difference(seen(card), english);
-        QVERIFY2(backToEnglish.isEmpty(), backToEnglish.constData());
+        ModalCard* card = nullptr;
+        followsTheLanguage<ModalCard>(
+            [&] { return calendarCard(make); }, expected,
+            [](ModalCard* c) { QCOMPARE(c->title(), t("calendarLink.title")); }, &card);
     }
 
     // The menu offers the link where it offers the other account items, not to a guest.
