@@ -211,7 +211,11 @@ void TstTheme::darkThemeReachesStockControls() {
     // The designed face resolves to an installed one.
     QVERIFY(!QFont::substitutes(QStringLiteral("Segoe UI")).isEmpty());
 
+    // No sheet for the whole application (it costs rules for every widget); a scroll bar is
+    // given the program's look on its own.
+    QVERIFY(qApp->styleSheet().isEmpty());
     QScrollBar bar(Qt::Vertical);
+    theme::styleScrollBar(&bar);
     bar.resize(bar.sizeHint().width(), 200);
     bar.setRange(0, 100);
     bar.ensurePolished();

@@ -239,6 +239,7 @@ DevicesDialog::DevicesDialog(AppState& app, QWidget* parent)
     m_scroll->setMaximumHeight(st::devicesBodyMaxHeight);
     m_scroll->setFocusPolicy(Qt::NoFocus); // Tab goes to the devices' buttons
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    theme::styleScrollBars(m_scroll);
     m_list = new QWidget;
     m_list->setAutoFillBackground(false);
     m_listLayout = new QVBoxLayout(m_list);

@@ -231,6 +231,7 @@ CountedTextField::CountedTextField(int max, int lines, QWidget* parent)
         m_multi = new QPlainTextEdit(this);
         m_multi->setTabChangesFocus(true);
         m_multi->setStyleSheet(inputStyle("QPlainTextEdit", 6));
+        theme::styleScrollBars(m_multi);
         const QFontMetrics fm(theme::uiFont(theme::bodyFontSize));
         // Three and a half lines: enough to see that there may be more.
         m_multi->setFixedHeight(int(fm.lineSpacing() * (lines - 0.5)) + 22);

@@ -16,6 +16,7 @@
 #include "reminders/reminder_card.h"
 #include "state/app_state.h"
 #include "state/fire_and_forget.h"
+#include "theme/app_theme.h"
 #include "theme/metrics.h"
 #include "theme/palette.h"
 
@@ -39,8 +40,8 @@ QScrollArea* scrollOverGlows(QWidget* body, QWidget* page) {
     auto* area = new QScrollArea(body);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
-    area->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     area->viewport()->setAutoFillBackground(false);
+    theme::styleScrollBars(area);
     // The rows take the focus; PageUp/PageDown reach the area from them.
     area->setFocusPolicy(Qt::NoFocus);
     area->setWidget(page);

@@ -425,6 +425,7 @@ void TaskRow::ensureEditForm() {
     m_descInput = new QPlainTextEdit(m_form);
     m_descInput->setFixedHeight(rs::descriptionInputHeight);
     m_descInput->setTabChangesFocus(true);
+    theme::styleScrollBars(m_descInput);
     m_descInput->setFont(theme::uiFont(rs::descriptionFontSize));
     column->addWidget(m_descInput);
     for (QWidget* input : {static_cast<QWidget*>(m_titleInput), static_cast<QWidget*>(m_countInput),

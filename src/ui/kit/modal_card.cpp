@@ -90,6 +90,7 @@ ModalCard::ModalCard(const QString& title, int width, bool closeButton, QWidget*
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     m_scroll->viewport()->setAutoFillBackground(false);
+    theme::styleScrollBars(m_scroll);
     // Only a frame around the body: Tab goes straight to the body's controls.
     m_scroll->setFocusPolicy(Qt::NoFocus);
     // A one-line body keeps its own height: a scroll area's own minimum is taller than that,

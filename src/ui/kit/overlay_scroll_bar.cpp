@@ -1,5 +1,6 @@
 #include "kit/overlay_scroll_bar.h"
 
+#include "theme/app_theme.h"
 #include "theme/metrics.h"
 
 #include <QAbstractScrollArea>
@@ -33,6 +34,7 @@ OverlayScrollBar::OverlayScrollBar(QAbstractScrollArea* area)
     m_linger.setInterval(theme::scrollBarLingerDuration);
     connect(&m_linger, &QTimer::timeout, this, &OverlayScrollBar::lingerOver);
     area->installEventFilter(this);
+    theme::styleScrollBar(this);
     hide();
     place();
 }

@@ -4,8 +4,11 @@
 #include "theme/metrics.h"
 #include "theme/palette.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QScrollBar>
 #include <QStyleFactory>
+#include <QToolTip>
 
 namespace plodwise {
 
@@ -29,22 +32,17 @@ QString scrollBarRules() {
 QScrollBar:vertical { background: transparent; border: none; width: %1px; margin: %2px %2px %2px 0px; }
 QScrollBar:horizontal { background: transparent; border: none; height: %1px; margin: 0px %2px %2px %2px; }
 QScrollBar::handle { background: %3; border: none; border-radius: %4px; }
-QScrollBar::handle:vertical { min-height: %9px; }
-QScrollBar::handle:horizontal { min-width: %9px; }
+QScrollBar::handle:vertical { min-height: %6px; }
+QScrollBar::handle:horizontal { min-width: %6px; }
 QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %5; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; background: none; }
 QScrollBar::add-page, QScrollBar::sub-page { background: transparent; border: none; }
-QAbstractScrollArea::corner { background: transparent; border: none; }
-QToolTip { color: %6; background-color: %7; border: 1px solid %8; border-radius: 6px; padding: 4px 8px; }
 )")
         .arg(t + g)
         .arg(g)
         .arg(cssColour(theme::scrollThumb))
         .arg(t / 2)
         .arg(cssColour(theme::scrollThumbHover))
-        .arg(cssColour(theme::textSecondary))
-        .arg(cssColour(theme::raisedSurface))
-        .arg(cssColour(theme::cardOutline))
         .arg(theme::scrollThumbMinLength);
 }
 
@@ -85,7 +83,6 @@ AppTheme AppTheme::dark() {
     AppTheme t;
     t.palette = darkPalette();
     t.font = theme::uiFont(theme::bodyFontSize);
-    t.styleSheet = scrollBarRules();
     return t;
 }
 
@@ -106,7 +103,9 @@ void AppTheme::apply(QApplication& app) const {
         QApplication::setStyle(fusion);
     QApplication::setPalette(palette);
     QApplication::setFont(font);
-    app.setStyleSheet(styleSheet);
+    QToolTip::setPalette(palette);
+    // An earlier theme's sheet goes (the tests apply the theme more than once).
+    app.setStyleSheet(QString());
 }
 
 void applyDarkTheme(QApplication& app) {
@@ -118,6 +117,16 @@ void applyLanguageFont() {
 }
 
 namespace theme {
+
+void styleScrollBar(QScrollBar* bar) {
+    static const QString rules = scrollBarRules();
+    bar->setStyleSheet(rules);
+}
+
+void styleScrollBars(QAbstractScrollArea* area) {
+    styleScrollBar(area->verticalScrollBar());
+    styleScrollBar(area->horizontalScrollBar());
+}
 
 QStringList uiFontFamilies(const QString& languageCode) {
     QStringList families{QStringLiteral("Segoe UI")};

@@ -5,20 +5,22 @@
 #include <QString>
 #include <QStringList>
 
+class QAbstractScrollArea;
 class QApplication;
+class QScrollBar;
 
 namespace plodwise {
 
-// The application-wide look: palette of the stock controls, the UI font and the style rules
-// for what the palette cannot express (scroll bars, tool tips).
+// The application-wide look: palette of the stock controls and the UI font. No style sheet for
+// the whole application: with one, Qt keeps style rules for every widget it polishes (some
+// 2 MiB at start); the scroll bars get theirs one by one (theme::styleScrollBars).
 struct AppTheme {
     QPalette palette;
     QFont font;
-    QString styleSheet;
 
     static AppTheme dark();
 
-    // Installs the font substitutions, palette, font and style rules on the application.
+    // Installs the font substitutions, palette and font on the application.
     void apply(QApplication& app) const;
 };
 
@@ -29,6 +31,11 @@ void applyDarkTheme(QApplication& app);
 void applyLanguageFont();
 
 namespace theme {
+
+// The program's scroll bars (slim rounded thumb, no arrows, transparent track) on the bars of
+// `area`, or on one bar.
+void styleScrollBars(QAbstractScrollArea* area);
+void styleScrollBar(QScrollBar* bar);
 
 // Families of the interface text for a language code, first choice first. "Segoe UI" is the
 // designed face; on systems without it the substitutions installed by AppTheme::apply map it

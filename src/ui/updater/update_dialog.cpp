@@ -115,6 +115,7 @@ QWidget* notesBox(const QString& notes, QWidget* parent) {
                                          "border-radius:%3px;}")
                               .arg(theme::pageBackground.name(), theme::cardOutline.name())
                               .arg(theme::buttonRadius));
+    theme::styleScrollBars(scroll);
     auto* text = new QLabel(notes, scroll);
     text->setWordWrap(true);
     text->setTextFormat(Qt::PlainText);
