@@ -49,25 +49,12 @@ using namespace bench;
 
 namespace {
 
-// A day's mix: mostly today, some overdue, tomorrow and later; some with target counts,
-// long titles and notes.
+// The day's mix, tasks `from` … `from + count - 1`.
 void addTasks(QNetworkAccessManager& http, const QString& api, const QByteArray& token, int from,
               int count) {
     const QDate today = QDate::currentDate();
-    static const char* words[] = {"Read",  "the",  "report", "call",  "Sam",    "about",
-                                  "plans", "for",  "spring", "water", "plants", "and",
-                                  "tidy",  "desk", "review", "notes", "send",   "photos"};
     for (int i = from; i < from + count; ++i) {
-        QString text = QStringLiteral("Task %1").arg(i);
-        for (int w = 0; w < (i * 7) % 19; ++w)
-            text += QLatin1Char(' ') + QLatin1String(words[(i + w) % 18]);
-        const int offset = i % 10 == 0 ? -2 : i % 10 == 1 ? 1 : i % 10 == 2 ? 5 : 0;
-        QJsonObject body{{"text", text},
-                         {"type", "once"},
-                         {"targetCount", 1 + i % 3},
-                         {"dueDate", today.addDays(offset).toString(Qt::ISODate)}};
-        if (i % 6 == 0)
-            body.insert("description", QStringLiteral("Notes for task %1").arg(i));
+        QJsonObject body = dayMixTask(i, today);
         // One reminder, far from due: an idle program must not poll for it.
         if (i == 0)
             body.insert("reminderAt", QDateTime::currentMSecsSinceEpoch() + 20 * 3'600'000LL);

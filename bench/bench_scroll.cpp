@@ -36,26 +36,11 @@ double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-// A day's mix: mostly today, some overdue, tomorrow and later; one to three boxes; long titles
-// and notes now and then.
+// The day's mix, tasks 0 … count - 1.
 void addTasks(QNetworkAccessManager& http, const QString& api, const QByteArray& token, int count) {
     const QDate today = QDate::currentDate();
-    static const char* words[] = {"Read",  "the",  "report", "call",  "Sam",    "about",
-                                  "plans", "for",  "spring", "water", "plants", "and",
-                                  "tidy",  "desk", "review", "notes", "send",   "photos"};
-    for (int i = 0; i < count; ++i) {
-        QString text = QStringLiteral("Task %1").arg(i);
-        for (int w = 0; w < (i * 7) % 19; ++w)
-            text += QLatin1Char(' ') + QLatin1String(words[(i + w) % 18]);
-        const int offset = i % 10 == 0 ? -2 : i % 10 == 1 ? 1 : i % 10 == 2 ? 5 : 0;
-        QJsonObject body{{"text", text},
-                         {"type", "once"},
-                         {"targetCount", 1 + i % 3},
-                         {"dueDate", today.addDays(offset).toString(Qt::ISODate)}};
-        if (i % 6 == 0)
-            body.insert("description", QStringLiteral("Notes for task %1").arg(i));
-        request(http, "POST", QUrl(api + "/tasks"), token, body);
-    }
+    for (int i = 0; i < count; ++i)
+        request(http, "POST", QUrl(api + "/tasks"), token, dayMixTask(i, today));
 }
 
 // Starts `program` and returns once it printed a line starting with `mark`.

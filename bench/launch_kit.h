@@ -4,6 +4,7 @@
 // home folder where the program starts signed in, and launch, memory and CPU readings.
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -49,6 +50,25 @@ inline QJsonValue request(QNetworkAccessManager& http, const QByteArray& method,
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
     return QJsonDocument::fromJson(reply->readAll()).object();
+}
+
+// Task `i` of a day's mix, as a create body: mostly today, some overdue, tomorrow and later;
+// one to three boxes; long titles and notes now and then.
+inline QJsonObject dayMixTask(int i, QDate today) {
+    static const char* words[] = {"Read",  "the",  "report", "call",  "Sam",    "about",
+                                  "plans", "for",  "spring", "water", "plants", "and",
+                                  "tidy",  "desk", "review", "notes", "send",   "photos"};
+    QString text = QStringLiteral("Task %1").arg(i);
+    for (int w = 0; w < (i * 7) % 19; ++w)
+        text += QLatin1Char(' ') + QLatin1String(words[(i + w) % 18]);
+    const int offset = i % 10 == 0 ? -2 : i % 10 == 1 ? 1 : i % 10 == 2 ? 5 : 0;
+    QJsonObject body{{"text", text},
+                     {"type", "once"},
+                     {"targetCount", 1 + i % 3},
+                     {"dueDate", today.addDays(offset).toString(Qt::ISODate)}};
+    if (i % 6 == 0)
+        body.insert("description", QStringLiteral("Notes for task %1").arg(i));
+    return body;
 }
 
 inline qint64 rssKiB(qint64 pid) {

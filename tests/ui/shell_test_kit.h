@@ -3,6 +3,9 @@
 // Small helpers shared by the window tests: a launch-at-login that touches nothing, the
 // accessibility tree as a list, a shown window over a signed-in state.
 
+#include "home/home_screen.h"
+#include "home/section_list.h"
+#include "home/task_row.h"
 #include "kit/overlay_host.h"
 #include "pixels.h"
 #include "shell/root_shell.h"
@@ -102,6 +105,27 @@ struct ShownShell {
     ~ShownShell() { shell.reset(); }
 
     NoLaunch* launchAtLogin = nullptr;
+};
+
+// A signed-in state and its home screen alone, shown at 1000 × 800.
+struct ShownHome {
+    StateFixture f;
+    std::unique_ptr<plodwise::HomeScreen> home;
+
+    explicit ShownHome(const QJsonArray& tasks) {
+        f.signedInWith(tasks);
+        home = std::make_unique<plodwise::HomeScreen>(*f.app);
+        home->resize(1000, 800);
+        home->show();
+        if (!QTest::qWaitForWindowExposed(home.get()))
+            qWarning("not exposed");
+    }
+    ~ShownHome() {
+        home.reset();
+        testing::await(f.app->whenIdle());
+    }
+
+    plodwise::TaskRow* row(qint64 id) const { return home->sections()->rowFor(id); }
 };
 
 // Closes what lies over the window (dialogs, menus), leaving its toasts.

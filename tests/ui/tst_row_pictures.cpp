@@ -29,24 +29,9 @@ QJsonObject taskJson(qint64 id, const QString& text, const QString& due) {
             {"dueDate", due}, {"checkedCount", 0}, {"targetCount", 2}};
 }
 
-struct ListFixture {
-    StateFixture f;
-    std::unique_ptr<HomeScreen> home;
+struct ListFixture : ShownHome {
+    using ShownHome::ShownHome;
 
-    explicit ListFixture(const QJsonArray& tasks) {
-        f.signedInWith(tasks);
-        home = std::make_unique<HomeScreen>(*f.app);
-        home->resize(1000, 800);
-        home->show();
-        if (!QTest::qWaitForWindowExposed(home.get()))
-            qWarning("not exposed");
-    }
-    ~ListFixture() {
-        home.reset();
-        testing::await(f.app->whenIdle());
-    }
-
-    TaskRow* row(qint64 id) const { return home->sections()->rowFor(id); }
     QImage picture(qint64 id) const { return row(id)->grab().toImage(); }
 };
 

@@ -42,26 +42,11 @@ QJsonObject taskJson(qint64 id, const QString& text, const QString& due, int che
             {"targetCount", target}};
 }
 
-// A home screen over a signed-in state with `tasks`, shown at the program's size.
-struct ListFixture {
-    StateFixture f;
-    std::unique_ptr<HomeScreen> home;
-
-    explicit ListFixture(const QJsonArray& tasks) {
-        f.signedInWith(tasks);
-        home = std::make_unique<HomeScreen>(*f.app);
-        home->resize(1000, 800);
-        home->show();
-        if (!QTest::qWaitForWindowExposed(home.get()))
-            qWarning("not exposed");
-    }
-    ~ListFixture() {
-        home.reset();
-        testing::await(f.app->whenIdle());
-    }
+// A home screen over a signed-in state with `tasks`, and what the tests do with its list.
+struct ListFixture : ShownHome {
+    using ShownHome::ShownHome;
 
     SectionList* list() const { return home->sections(); }
-    TaskRow* row(qint64 id) const { return list()->rowFor(id); }
     void idle() { testing::await(f.app->whenIdle()); }
     void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     // The dialog open in the window, if any.
